@@ -1,0 +1,3 @@
+#pragma once
+// The main flow: one call is Lookfar's whole life.
+void RunMain();

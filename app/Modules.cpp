@@ -1,0 +1,10 @@
+// The order in which Lookfar's modules start: the parser registries first,
+// then the change message, then the hidden window's class. They finish in the
+// reverse order.
+#include "app/Startup.h"
+
+const std::vector<TModuleInit>& LookfarModules() {
+    static const std::vector<TModuleInit> modules = {
+    };
+    return modules;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Lookfar's string table. Texts are loaded when they are used.
+#define IDS_BROWSER_HINT        65296
+#define IDS_CHANNEL_COUNT       65297
+#define IDS_LOADER_TITLE        65321
+#define IDS_CANCEL_CONFIRM      65322
+#define IDS_CANCEL_CAPTION      65323
+#define IDS_ERROR_CAPTION       65324
+#define IDS_ERROR_DOWNLOAD      65325
+#define IDS_ERROR_FORMAT        65326
+#define IDS_BROWSER_TITLE       65327

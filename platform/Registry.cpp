@@ -1,0 +1,161 @@
+#include "platform/Registry.h"
+
+namespace platform {
+namespace {
+
+std::string KeyPath(std::string_view path) {
+    while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+    return std::string(path);
+}
+
+std::string Quote(std::string_view name) {
+    return name.empty() ? std::string("(default)") : "\"" + std::string(name) + "\"";
+}
+
+}  // namespace
+
+TRegKey TRegKey::Open(HKEY root, std::string_view path, bool create, REGSAM extraAccess) {
+    const std::string p = KeyPath(path);
+    HKEY h = nullptr;
+    LONG rc;
+    if (create) {
+        rc = RegCreateKeyExA(root, p.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                             KEY_READ | KEY_WRITE | extraAccess, nullptr, &h, nullptr);
+    } else {
+        rc = RegOpenKeyExA(root, p.c_str(), 0, KEY_READ | KEY_WRITE | extraAccess, &h);
+    }
+    return rc == ERROR_SUCCESS ? TRegKey(h) : TRegKey();
+}
+
+TRegKey TRegKey::OpenRead(HKEY root, std::string_view path, REGSAM extraAccess) {
+    const std::string p = KeyPath(path);
+    HKEY h = nullptr;
+    const LONG rc = RegOpenKeyExA(root, p.c_str(), 0, KEY_READ | extraAccess, &h);
+    return rc == ERROR_SUCCESS ? TRegKey(h) : TRegKey();
+}
+
+DWORD TRegKey::ValueType(std::string_view name) const {
+    const std::string n(name);
+    DWORD type = REG_NONE;
+    if (RegQueryValueExA(Get(), n.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        return REG_NONE;
+    return type;
+}
+
+bool TRegKey::ValueExists(std::string_view name) const {
+    const std::string n(name);
+    return RegQueryValueExA(Get(), n.c_str(), nullptr, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+std::optional<std::vector<uint8_t>> TRegKey::ReadBinary(std::string_view name) const {
+    const std::string n(name);
+    for (;;) {
+        DWORD size = 0;
+        if (RegQueryValueExA(Get(), n.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        std::vector<uint8_t> data(size);
+        DWORD got = size;
+        const LONG rc = RegQueryValueExA(Get(), n.c_str(), nullptr, nullptr,
+                                         data.empty() ? nullptr : data.data(), &got);
+        if (rc == ERROR_MORE_DATA) continue;  // grew between the two calls
+        if (rc != ERROR_SUCCESS) return std::nullopt;
+        data.resize(got);
+        return data;
+    }
+}
+
+std::string TRegKey::ReadString(std::string_view name) const {
+    const DWORD type = ValueType(name);
+    auto data = ReadBinary(name);
+    if (!data || data->empty()) return {};
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        throw ERegistry("Invalid data type for " + Quote(name));
+    std::string s(data->begin(), data->end());
+    // Stored strings normally carry their terminator; cut at the first NUL.
+    const auto nul = s.find('\0');
+    if (nul != std::string::npos) s.resize(nul);
+    return s;
+}
+
+int32_t TRegKey::ReadInteger(std::string_view name) const {
+    const std::string n(name);
+    DWORD type = REG_NONE, value = 0, size = sizeof value;
+    const LONG rc = RegQueryValueExA(Get(), n.c_str(), nullptr, &type,
+                                     reinterpret_cast<BYTE*>(&value), &size);
+    if (rc == ERROR_FILE_NOT_FOUND) throw ERegistry("Value " + Quote(name) + " not found");
+    if ((rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) || type != REG_DWORD || size != sizeof value)
+        throw ERegistry("Invalid data type for " + Quote(name));
+    return static_cast<int32_t>(value);
+}
+
+void TRegKey::WriteRaw(std::string_view name, DWORD type, const void* data, size_t size) {
+    const std::string n(name);
+    const LONG rc = RegSetValueExA(Get(), n.c_str(), 0, type, static_cast<const BYTE*>(data),
+                                   static_cast<DWORD>(size));
+    if (rc != ERROR_SUCCESS)
+        throw ERegistry("Failed to set data for " + Quote(name));
+}
+
+void TRegKey::WriteString(std::string_view name, std::string_view value) {
+    const std::string v(value);
+    WriteRaw(name, REG_SZ, v.c_str(), v.size() + 1);
+}
+
+void TRegKey::WriteExpandString(std::string_view name, std::string_view value) {
+    const std::string v(value);
+    WriteRaw(name, REG_EXPAND_SZ, v.c_str(), v.size() + 1);
+}
+
+void TRegKey::WriteInteger(std::string_view name, int32_t value) {
+    const DWORD v = static_cast<DWORD>(value);
+    WriteRaw(name, REG_DWORD, &v, sizeof v);
+}
+
+void TRegKey::WriteBinary(std::string_view name, const void* data, size_t size) {
+    WriteRaw(name, REG_BINARY, data, size);
+}
+
+void TRegKey::DeleteValue(std::string_view name) {
+    const std::string n(name);
+    const LONG rc = RegDeleteValueA(Get(), n.c_str());
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+        throw ERegistry("Failed to delete " + Quote(name));
+}
+
+std::vector<std::string> TRegKey::SubkeyNames() const {
+    std::vector<std::string> names;
+    DWORD count = 0, maxLen = 0;
+    if (RegQueryInfoKeyA(Get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    std::string buf(maxLen + 1, '\0');
+    for (DWORD i = 0;; ++i) {
+        DWORD len = static_cast<DWORD>(buf.size());
+        const LONG rc = RegEnumKeyExA(Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA) {  // a longer name appeared since the query
+            buf.resize(buf.size() * 2);
+            --i;
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) break;
+        names.emplace_back(buf.data(), len);
+    }
+    return names;
+}
+
+bool RegDeleteTreeRecursive(HKEY root, std::string_view path, REGSAM extraAccess) {
+    const std::string p = KeyPath(path);
+    if (p.empty()) return false;  // never wipe a whole root
+    {
+        TRegKey key = TRegKey::Open(root, p, false, extraAccess);
+        if (!key) return false;
+        for (const std::string& sub : key.SubkeyNames())
+            RegDeleteTreeRecursive(key.Get(), sub, extraAccess);
+    }
+    const LONG rc = extraAccess ? RegDeleteKeyExA(root, p.c_str(), extraAccess, 0)
+                                : RegDeleteKeyA(root, p.c_str());
+    return rc == ERROR_SUCCESS;
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs every Debian package the project builds, tests or demos with.
+# Idempotent: asks apt only for what is missing, and updates the package
+# lists once, only when something has to be installed. Run as root.
+set -e
+PACKAGES="
+make cmake g++ clang libclang-rt-14-dev python3 curl
+googletest libgtest-dev libgmock-dev libbenchmark-dev
+g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+wine wine64 xvfb xauth imagemagick xdotool x11-apps fp-utils
+libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev
+"
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+if [ -z "$missing" ]; then
+    exit 0
+fi
+if [ "$(id -u)" != 0 ]; then
+    echo "setup: missing packages:$missing; run 'make setup' as root" >&2
+    exit 1
+fi
+echo "setup: installing$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $missing
