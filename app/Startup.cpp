@@ -7,12 +7,14 @@ TStartup::TStartup(const std::vector<TModuleInit>& modules) {
             done_.push_back(m);
         }
     } catch (...) {
-        this->~TStartup();  // finalise what was initialised, then report
+        FinalizeAll();  // finalise what was initialised, then report
         throw;
     }
 }
 
-TStartup::~TStartup() {
+TStartup::~TStartup() { FinalizeAll(); }
+
+void TStartup::FinalizeAll() noexcept {
     while (!done_.empty()) {
         const TModuleInit m = done_.back();
         done_.pop_back();
