@@ -2,9 +2,14 @@
 // then the change message, then the hidden window's class. They finish in the
 // reverse order.
 #include "app/Startup.h"
+#include "sidebar/ConfigurationWin.h"
+#include "sidebar/HiddenWindow.h"
 
 const std::vector<TModuleInit>& LookfarModules() {
     static const std::vector<TModuleInit> modules = {
+        // Sidebar integration: the change message, then the hidden window's class.
+        {"Configuration", RegisterSidebarChangeMessage, nullptr},
+        {"HiddenWindow", RegisterHiddenWindowClass, UnregisterHiddenWindowClass},
     };
     return modules;
 }
