@@ -67,6 +67,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     stop_ = true;
     closesocket(listener_);  // wakes the accept
     t_.join();
+    for (std::thread& w : workers_) w.join();
     CloseHandle(firstBlock_);
 }
 
@@ -88,7 +89,8 @@ void LoopbackHttpServer::Run() {
     while (!stop_) {
         SOCKET c = accept(listener_, nullptr, nullptr);
         if (c == INVALID_SOCKET) break;
-        Serve(c);
+        // One thread per connection: a gated answer must not hold up others.
+        workers_.emplace_back([this, c] { Serve(c); });
     }
 }
 

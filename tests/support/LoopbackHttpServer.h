@@ -59,6 +59,7 @@ private:
     std::map<std::string, HttpRoute> routes_;
     std::vector<HttpRequestLog> requests_;
     std::thread t_;
+    std::vector<std::thread> workers_;  // touched by the accept thread only
 };
 
 // A port on 127.0.0.1 on which nothing listens (bound, then closed).
