@@ -1,10 +1,13 @@
 // lookfar-xml: shows what the XML toolkit makes of a file.
 //   lookfar-xml tokens FILE   one token a line: kind number, name, value
 //   lookfar-xml xml FILE      the loaded document written back with GetXml
+//   lookfar-xml channels FILE, feed FILE, sort COLUMN asc|desc FILE
+//                             what the channel parsers make of it (NewsCommands.h)
 // Malformed input: the toolkit's message (Windows-1251) on standard error, exit
 // status 1. Bad usage: exit status 2.
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #ifdef _WIN32
@@ -12,6 +15,7 @@
 #include <io.h>
 #endif
 
+#include "tools/NewsCommands.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
 
@@ -81,8 +85,10 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    if (argc >= 2 && IsNewsCommand(argv[1])) return RunNewsCommand(argc, argv, std::cout, std::cerr);
     if (argc != 3 || (std::strcmp(argv[1], "tokens") != 0 && std::strcmp(argv[1], "xml") != 0)) {
-        fprintf(stderr, "usage: lookfar-xml tokens FILE\n       lookfar-xml xml FILE\n");
+        fprintf(stderr, "usage: lookfar-xml tokens FILE\n       lookfar-xml xml FILE\n"
+                "       lookfar-xml channels FILE | feed FILE | sort COLUMN asc|desc FILE\n");
         return 2;
     }
     TMemoryStream stream;
