@@ -33,6 +33,7 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include "news/XMLNews.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
 
@@ -579,6 +580,22 @@ std::vector<TContender> Contenders() {
              XML_SetCharacterDataHandler(p, ExpatText);
              return XML_Parse(p, d.data(), static_cast<int>(d.size()), 1) == XML_STATUS_OK;
          }},
+        // Lookfar's whole job: load, FindDirectoryParser, Parse into Channels.
+        {"whole job",
+         [](TShape, const std::string&, TMemoryStream& ms, TChannels& out, std::function<void()>& cleanup) {
+             auto* held = new TRef<TXmlDDocument>(new TXmlDDocument);
+             cleanup = [held] { held->Dispose(); delete held; };
+             ms.Seek(0);
+             try {
+                 (*held)->LoadFromStream(ms);
+             } catch (const EXmlError&) {
+                 return false;
+             }
+             TFeedsParser* parser = FindDirectoryParser(**held);
+             if (!parser || !parser->Parse(**held)) return false;
+             out.resize(static_cast<size_t>(parser->Channels.Count()));  // the count only
+             return true;
+         }},
     };
 }
 
@@ -609,7 +626,8 @@ int ColdChild(int Contender, int Shape, const char* Path) {
     const long startKb = RssKb("VmRSS:");
     std::string d;
     TMemoryStream ms;
-    const bool ours = Contender == 0;
+    // Ours read a TMemoryStream: LoadFromStream (first) and the whole job (last).
+    const bool ours = Contender == 0 || Contender == static_cast<int>(Contenders().size()) - 1;
     // Storage sized once, so that no contender pays for growing it.
     const auto size = static_cast<int64_t>(fs::file_size(Path));
     if (ours) {
@@ -669,6 +687,10 @@ TCold RunCold(const std::string& Self, int Contender, int Shape, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
+    struct TRegistries {  // what Lookfar's start-up object does for XMLNews
+        TRegistries() { XMLNewsInitialize(); }
+        ~TRegistries() { XMLNewsFinalize(); }
+    } registries;
     if (argc == 5 && !std::strcmp(argv[1], "--cold")) return ColdChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
 
     bool quick = false;
@@ -708,6 +730,7 @@ int main(int argc, char** argv) {
             const int reps = warmReps > 0 ? warmReps : (size <= (1u << 20) ? 31 : 5);
             const int coldReps = 3;
             double oursWarm = 0, oursCold = 0;
+            std::vector<double> warmOf(contenders.size()), coldOf(contenders.size());
             for (size_t c = 0; c < contenders.size(); ++c) {
                 std::vector<double> times;
                 size_t channels = 0;
@@ -728,6 +751,8 @@ int main(int argc, char** argv) {
                     oursWarm = warm;
                     oursCold = coldMbs;
                 }
+                warmOf[c] = warm;
+                coldOf[c] = coldMbs;
                 char warmRatio[16] = "", coldRatio[16] = "";
                 if (c > 0 && warm > 0) std::snprintf(warmRatio, sizeof warmRatio, "%.2f", oursWarm / warm);
                 if (c > 0 && coldMbs > 0) std::snprintf(coldRatio, sizeof coldRatio, "%.2f", oursCold / coldMbs);
@@ -736,6 +761,13 @@ int main(int argc, char** argv) {
                             channels, warmRatio, coldRatio, ok ? "" : "  (parse failed)");
                 std::fflush(stdout);
             }
+            // The whole job (the last contender) against each of the others.
+            std::printf("%-9s %5zuM whole job / contender, warm (cold):", kShapeNames[shape], size >> 20);
+            const size_t job = contenders.size() - 1;
+            for (size_t c = 0; c < job; ++c)
+                std::printf("  %s %.2f (%.2f)", contenders[c].name, warmOf[c] > 0 ? warmOf[job] / warmOf[c] : 0.0,
+                            coldOf[c] > 0 ? coldOf[job] / coldOf[c] : 0.0);
+            std::printf("\n\n");
             fs::remove(path);
         }
     }
