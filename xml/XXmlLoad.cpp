@@ -2,6 +2,7 @@
 // driven token by token by TXmlReader.
 #include <string>
 
+#include "xml/XDomInternal.h"
 #include "xml/XMessages.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
@@ -124,5 +125,7 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
     ClearAttributes();
     TXmlReader reader;
     reader.Open(&Stream, false);
+    TNodeArenaScope arena;
+    TNameSharing sharing;
     TLoader(*this, reader).Run();
 }
