@@ -242,9 +242,8 @@ void TXmlDNode::Link(bool Attributes, TXmlDNode* Node, TXmlDNode* Before) {
         Before->prev_ = Node;
     else
         chain.last = Node;
-    ++chain.count;
     if (extra_) {
-        if (TXmlDNodeList* list = Attributes ? extra_->attributeMap : extra_->childNodes) list->cursorIndex_ = -1;
+        if (TXmlDNodeList* list = Attributes ? extra_->attributeMap : extra_->childNodes) list->Changed(+1);
     }
 }
 
@@ -258,13 +257,12 @@ void TXmlDNode::Unlink(bool Attributes, TXmlDNode* Node) {
         Node->next_->prev_ = Node->prev_;
     else
         chain.last = Node->prev_;
-    --chain.count;
     Node->parent_ = nullptr;
     Node->prev_ = nullptr;
     Node->next_ = nullptr;
     Node->inAttributes_ = false;
     if (extra_) {
-        if (TXmlDNodeList* list = Attributes ? extra_->attributeMap : extra_->childNodes) list->cursorIndex_ = -1;
+        if (TXmlDNodeList* list = Attributes ? extra_->attributeMap : extra_->childNodes) list->Changed(-1);
     }
 }
 
@@ -308,41 +306,50 @@ TXmlDNode* TXmlDNode::FindChild(std::string_view Name) const {
     return nullptr;
 }
 
+int TXmlDNode::CountOf(const TChain& Chain) {
+    int n = 0;
+    for (const TXmlDNode* p = Chain.first; p; p = p->next_) ++n;
+    return n;
+}
+
 int TXmlDNode::insertChild(TXmlDNode* Node, int Position) {
-    // A node moving within this list counts once; -1 then still means "after
-    // the last", and a bad position is refused before the node leaves its old
-    // parent, so that nothing is lost.
-    const int room = children_.count - (Node->parent_ == this && !Node->inAttributes_ ? 1 : 0);
-    if (Position == -1) Position = room;
+    return InsertChild(Node, Position, true);
+}
+
+void TXmlDNode::appendChild(TXmlDNode* Node) {
+    InsertChild(Node, -1, false);
+}
+
+int TXmlDNode::InsertChild(TXmlDNode* Node, int Position, bool WantPosition) {
     if (!(AcceptedChildren(nodeType_) >> Node->nodeType_ & 1u)) {
         if (AcceptedChildren(nodeType_) == 0)
             throw EXmlError(xmlmsg::kNode + Quoted(nodeTypeString()) + xmlmsg::kNoChildren);
         throw EXmlError(xmlmsg::kNode + Quoted(nodeTypeString()) + xmlmsg::kNoChildOfKind +
                         Quoted(Node->nodeTypeString()));
     }
-    if (Position < 0 || Position > room)
-        throw EListError("List index out of bounds (" + std::to_string(Position) + ")");
+    // A node moving within this list counts once; -1 then still means "after
+    // the last", and a bad position is refused before the node leaves its old
+    // parent, so that nothing is lost. Appending, the common case, needs no
+    // count and no walk.
+    const bool moving = Node->parent_ == this && !Node->inAttributes_;
+    int room = -1;
+    if (Position != -1) {
+        room = CountOf(children_) - (moving ? 1 : 0);
+        if (Position < 0 || Position > room)
+            throw EListError("List index out of bounds (" + std::to_string(Position) + ")");
+    }
     // Our own reference keeps the node alive while it is between two lists.
     TRef<TXmlDNode> hold(Node);
     if (Node->parent_) Node->parent_->removeChild(Node);
-    // The node now at Position, found from the nearer end (appending is the
-    // common case and takes no walk).
     TXmlDNode* before = nullptr;
-    if (Position < children_.count) {
-        if (Position <= children_.count / 2) {
-            before = children_.first;
-            for (int i = 0; i < Position; ++i) before = before->next_;
-        } else {
-            before = children_.last;
-            for (int i = children_.count - 1; i > Position; --i) before = before->prev_;
-        }
+    if (Position == -1) {
+        if (WantPosition) Position = CountOf(children_);
+    } else if (Position < room) {
+        before = children_.first;
+        for (int i = 0; i < Position; ++i) before = before->next_;
     }
     Link(false, Node, before);
     return Position;
-}
-
-void TXmlDNode::appendChild(TXmlDNode* Node) {
-    insertChild(Node, -1);
 }
 
 int TXmlDNode::removeChild(TXmlDNode* Node) {
@@ -370,7 +377,8 @@ TXmlDNodeList::TXmlDNodeList(TXmlDNode* Owner, bool Attributes) : owner_(Owner),
 TXmlDNodeList::~TXmlDNodeList() = default;
 
 int TXmlDNodeList::length() const {
-    return owner_ ? owner_->ChainOf(attributes_).count : 0;
+    if (length_ < 0) length_ = owner_ ? TXmlDNode::CountOf(owner_->ChainOf(attributes_)) : 0;
+    return length_;
 }
 
 TXmlDNode* TXmlDNodeList::item(int Index) const {

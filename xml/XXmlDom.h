@@ -70,8 +70,8 @@ public:
     TXmlDNode* nextSibling() const { return next_; }
     TXmlDNode* firstChild() const { return children_.first; }
     TXmlDNode* lastChild() const { return children_.last; }
-    bool hasChildNodes() const { return children_.count > 0; }
-    bool hasAttributes() const { return extra_ && extra_->attributes.count > 0; }
+    bool hasChildNodes() const { return children_.first != nullptr; }
+    bool hasAttributes() const { return extra_ && extra_->attributes.first; }
     // The first attribute; the others follow by nextSibling.
     TXmlDNode* firstAttribute() const { return extra_ ? extra_->attributes.first : nullptr; }
 
@@ -114,12 +114,14 @@ private:
     static TName* MakeName(uint8_t Kind, std::string&& Text);
     static void DropName(TName* Name);
     // The nodes of one of the node's two lists, chained through their sibling
-    // links. The node holds one counted reference to each of them.
+    // links. The node holds one counted reference to each of them. No count is
+    // kept (it would cost every node a field); list objects count and cache.
     struct TChain {
         TXmlDNode* first = nullptr;
         TXmlDNode* last = nullptr;
-        int32_t count = 0;
     };
+    static int CountOf(const TChain& Chain);
+    int InsertChild(TXmlDNode* Node, int Position, bool WantPosition);
     // What few nodes need: attributes and the list objects handed out.
     struct TExtra {
         TChain attributes;
@@ -172,9 +174,15 @@ private:
     friend class TXmlDNode;
     TXmlDNode* owner_;
     bool attributes_;
-    // Last position looked up, to make walks by index linear.
+    // Last position looked up, to make walks by index linear (forgotten when
+    // the chain changes), and the length once counted.
     mutable int cursorIndex_ = -1;
     mutable TXmlDNode* cursor_ = nullptr;
+    mutable int length_ = -1;
+    void Changed(int Delta) const {
+        cursorIndex_ = -1;
+        if (length_ >= 0) length_ += Delta;
+    }
 };
 
 // The attribute map: a node list with lookup by name.

@@ -1,6 +1,7 @@
 // Building a document from XML text: recursive descent over the elements,
 // driven token by token by TXmlReader.
 #include <string>
+#include <unordered_map>
 
 #include "xml/XDomInternal.h"
 #include "xml/XMessages.h"
@@ -79,11 +80,38 @@ private:
         return false;
     }
 
+    // setAttribute: a repeated name keeps its first position and takes the last
+    // value. Names are looked up in an index once a start tag has many
+    // attributes, so that a hostile tag with a great many of them costs linear
+    // time, not quadratic.
+    void AttributeStep(TXmlDElement* E, int Seen) {
+        constexpr int kIndexFrom = 16;
+        if (Seen < kIndexFrom) {
+            E->setAttribute(r_.Name, XmlUnescape(r_.Value));
+            return;
+        }
+        if (Seen == kIndexFrom) {
+            index_.clear();
+            for (TXmlDNode* a = E->firstAttribute(); a; a = a->nextSibling())
+                index_.emplace(a->nodeName(), static_cast<TXmlDAttribute*>(a));
+        }
+        auto found = index_.find(r_.Name);
+        if (found != index_.end()) {
+            found->second->SetNodeValue(XmlUnescape(r_.Value));
+            return;
+        }
+        TRef<TXmlDAttribute> a(new TXmlDAttribute(r_.Name));
+        a->SetNodeValue(XmlUnescape(r_.Value));
+        E->attributes()->insertAt(a.Get(), -1);
+        index_.emplace(r_.Name, a.Get());
+    }
+
     TXmlTokenKind LoadElement(TXmlDNode* Parent) {
         if (r_.Depth() > MaxElementDepth)
             throw EXmlError(xmlmsg::kTooDeep + std::to_string(MaxElementDepth) + ")");
         TRef<TXmlDElement> e(new TXmlDElement(r_.Name));
         Parent->appendChild(e.Get());
+        int attributes = 0;
         TXmlTokenKind k = r_.ReadToken();
         while (k != tkEndOfInput) {
             switch (k) {
@@ -97,7 +125,7 @@ private:
                 k = TextStep(e.Get());
                 break;
             case tkAttribute:
-                e->setAttribute(r_.Name, XmlUnescape(r_.Value));
+                AttributeStep(e.Get(), attributes++);
                 k = r_.ReadToken();
                 break;
             case tkStartTag:
@@ -116,6 +144,7 @@ private:
 
     TXmlDDocument& doc_;
     TXmlReader& r_;
+    std::unordered_map<std::string, TXmlDAttribute*> index_;
 };
 
 }  // namespace
