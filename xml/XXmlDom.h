@@ -34,7 +34,8 @@ enum TXmlDNodeType : uint8_t {
 const char* NodeTypeString(uint8_t Kind);
 
 // Deepest element nesting LoadFromStream accepts; deeper input is refused with
-// an "XML: " error. See XXmlDom.cpp for how it was chosen.
+// an "XML: " error. Chosen against the downloader thread's 1 MB stack (see
+// XXmlLoad.cpp).
 constexpr int MaxElementDepth = 1024;
 
 class TXmlDNode;

@@ -10,10 +10,12 @@
 
 // How deep the loader may nest. LoadElement recurses once per open element and
 // runs on the downloader thread, whose stack is the default 1 MB reserve on
-// both Windows builds. Measured per-level use of the recursion (LoadElement's
-// frame with the node steps inlined): see the figures next to MaxElementDepth's
-// test; 1024 levels stay far below a quarter of that stack, and no channel
-// directory nests more than a handful of levels.
+// both Windows builds. One level of the recursion is one LoadElement frame:
+// 272 bytes in the x86_64 build (273 measured under Wine by the XmlStackTest),
+// 176 bytes in the i686 release build (compiler's frame size). 1024 levels
+// therefore take about 280 KB and 180 KB, under a third of the stack; the rest
+// is left to the thread's other frames and to unwinding the error. Channel
+// directories nest a handful of levels.
 static_assert(MaxElementDepth > 0);
 
 namespace {
