@@ -19,7 +19,6 @@ public:
     TStartup& operator=(const TStartup&) = delete;
 
 private:
-    void FinalizeAll() noexcept;
     std::vector<TModuleInit> done_;  // initialised so far, in order
 };
 
