@@ -138,8 +138,7 @@ private:
             case tkEndTag:
                 if (r_.Name != e->tagName()) throw EXmlError(xmlmsg::kTagsDiffer);
                 return r_.ReadToken();
-            default:
-                k = r_.ReadToken();
+            case tkEndOfInput:
                 break;
             }
         }
