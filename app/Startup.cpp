@@ -14,6 +14,9 @@ void FinaliseAll(std::vector<TModuleInit>& Done) {
 }  // namespace
 
 TStartup::TStartup(const std::vector<TModuleInit>& modules) {
+    // Room for every module up front, so that recording a started module
+    // cannot fail and leave it unfinalised.
+    done_.reserve(modules.size());
     try {
         for (const TModuleInit& m : modules) {
             if (m.Initialize) m.Initialize();
