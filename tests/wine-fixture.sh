@@ -38,6 +38,9 @@ EOT
     # Boot the prefix with output to a file: Wine's helper processes inherit the
     # first program's standard output and would hold a test's pipe open.
     wine cmd /c echo booted </dev/null >"$state/boot.log" 2>&1
+    # With no window manager, Wine waits 2 s for one at every hide of a
+    # managed window; unmanaged windows skip that wait.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$state/boot.log" 2>&1
     echo "wine prefix $prefix ready on display $display"
     ;;
 stop)

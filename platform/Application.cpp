@@ -1,0 +1,185 @@
+#include "platform/Application.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "platform/Forms.h"
+
+namespace platform {
+namespace {
+
+const char kOwnerClass[] = "TPlatformApplication";
+
+}  // namespace
+
+TApplication& Application() {
+    static TApplication app;
+    return app;
+}
+
+void TApplication::Initialize() {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_ANIMATE_CLASS | ICC_LISTVIEW_CLASSES |
+                                             ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+}
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    if (handle_) SetWindowTextA(handle_, title_.c_str());
+}
+
+HWND TApplication::Handle() {
+    if (handle_) return handle_;
+    const HINSTANCE inst = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(inst, kOwnerClass, &wc)) {
+        wc.lpfnWndProc = OwnerProc;
+        wc.hInstance = inst;
+        wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(1));
+        if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+        wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));          // IDC_ARROW
+        wc.lpszClassName = kOwnerClass;
+        RegisterClassA(&wc);
+    }
+    // Zero-sized but visible: it carries the taskbar button, whose text is the
+    // title, while the forms it owns carry none of their own.
+    const int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    handle_ = CreateWindowExA(0, kOwnerClass, title_.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                              x, y, 0, 0, nullptr, nullptr, inst, nullptr);
+    if (handle_) ShowWindow(handle_, SW_SHOWNOACTIVATE);
+    return handle_;
+}
+
+LRESULT CALLBACK TApplication::OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    TApplication& app = Application();
+    switch (msg) {
+        case WM_SETFOCUS:
+        case WM_ACTIVATE:
+            // The owner window has no face of its own: hand activation on to
+            // the enabled form the user is working with.
+            if (msg == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE) break;
+            for (auto it = app.forms_.rbegin(); it != app.forms_.rend(); ++it) {
+                HWND f = (*it)->Handle();
+                if (f && IsWindowVisible(f) && IsWindowEnabled(f)) {
+                    SetActiveWindow(f);
+                    return 0;
+                }
+            }
+            break;
+        case WM_CLOSE:
+            if (app.mainForm_) app.mainForm_->Close();
+            return 0;
+        case WM_DESTROY:
+            if (app.handle_ == h) app.handle_ = nullptr;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(h, msg, wp, lp);
+}
+
+bool TApplication::ProcessMessage() {
+    MSG m;
+    if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (m.message == WM_QUIT) {
+        Terminate();
+        return true;
+    }
+    if (m.hwnd) {
+        const HWND root = GetAncestor(m.hwnd, GA_ROOT);
+        if (TForm* f = FindForm(root)) {
+            if (f->Accelerators() && TranslateAcceleratorA(root, f->Accelerators(), &m)) return true;
+            if (IsDialogMessageA(root, &m)) return true;
+        }
+    }
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    while (ProcessMessage()) {
+    }
+}
+
+void TApplication::HandleMessage() {
+    if (!ProcessMessage())
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void TApplication::ProcessMessagesUntil(HANDLE h) {
+    while (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
+        ProcessMessages();
+        if (WaitForSingleObject(h, 0) != WAIT_TIMEOUT) break;
+        // Sleep until a message arrives or the handle is signalled; with
+        // MWMO_INPUTAVAILABLE a message that is already queued wakes us too.
+        MsgWaitForMultipleObjectsEx(1, &h, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+std::vector<HWND> TApplication::DisableWindows(HWND keep) {
+    struct State {
+        HWND keep;
+        std::vector<HWND> list;
+    } st{keep, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<State*>(lp);
+            if (w != s->keep && IsWindowVisible(w) && IsWindowEnabled(w)) s->list.push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&st));
+    for (HWND w : st.list) EnableWindow(w, FALSE);
+    return st.list;
+}
+
+void TApplication::EnableWindows(const std::vector<HWND>& windows) {
+    for (HWND w : windows)
+        if (IsWindow(w)) EnableWindow(w, TRUE);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+    const HWND active = GetActiveWindow();
+    HWND owner = active && FindForm(active) ? active : handle_;
+    const std::vector<HWND> disabled = DisableWindows(nullptr);
+    const int r = ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    EnableWindows(disabled);
+    if (active && IsWindow(active)) SetActiveWindow(active);
+    return r;
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    MessageBox(e.what(), title_, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::ShowException(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        ShowException(ex);
+    } catch (...) {
+        MessageBox("Unknown error", title_, MB_OK | MB_ICONERROR);
+    }
+}
+
+void TApplication::AddForm(TForm* f) {
+    forms_.push_back(f);
+    if (!mainForm_) mainForm_ = f;
+}
+
+void TApplication::RemoveForm(TForm* f) {
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
+    if (mainForm_ == f) mainForm_ = nullptr;
+}
+
+TForm* TApplication::FindForm(HWND root) const {
+    if (!root) return nullptr;
+    for (TForm* f : forms_)
+        if (f->Handle() == root) return f;
+    return nullptr;
+}
+
+}  // namespace platform

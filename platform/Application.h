@@ -1,0 +1,75 @@
+#pragma once
+// The application object: one per process, on the GUI thread. It owns the
+// hidden owner window whose text is the taskbar button's (the title), knows the
+// live forms and the main form (the first form created while there is none),
+// and runs the message processing that the main flow and the modal loops use.
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TForm;
+
+class TApplication {
+public:
+    // Registers the common controls this program uses. Creates no window.
+    void Initialize();
+
+    // The taskbar button's text. Kept until the owner window exists.
+    const std::string& Title() const noexcept { return title_; }
+    void SetTitle(const std::string& title);
+
+    // The hidden owner window of every form; created on first use.
+    HWND Handle();
+    HWND HandleIfCreated() const noexcept { return handle_; }
+
+    TForm* MainForm() const noexcept { return mainForm_; }
+
+    // Marks the application as ending: a modal window that is open or opened
+    // later ends at once with IDCANCEL. Message boxes still show.
+    void Terminate() noexcept { terminated_ = true; }
+    bool Terminated() const noexcept { return terminated_; }
+
+    // Handles every message waiting in the thread's queue, then returns.
+    void ProcessMessages();
+    // Handles one message, waiting (blocked, no spinning) when none waits.
+    void HandleMessage();
+    // Processes messages until `h` is signalled. Blocks between events, so a
+    // long wait costs no processor time.
+    void ProcessMessagesUntil(HANDLE h);
+
+    // A message box owned by the active form (or the owner window), with the
+    // other windows of the program disabled while it is open. Returns its result.
+    int MessageBox(const std::string& text, const std::string& caption, UINT flags);
+    // The default error display for an exception that escaped a handler.
+    void ShowException(const std::exception& e);
+    void ShowException(std::exception_ptr e);
+
+    // Bookkeeping by the form base.
+    void AddForm(TForm* f);
+    void RemoveForm(TForm* f);
+    TForm* FindForm(HWND root) const;
+
+    // Disables every visible enabled top-level window of this thread except
+    // `keep`; returns them for EnableWindows.
+    std::vector<HWND> DisableWindows(HWND keep);
+    static void EnableWindows(const std::vector<HWND>& windows);
+
+private:
+    bool ProcessMessage();
+    static LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
+    std::string title_;
+    HWND handle_ = nullptr;
+    TForm* mainForm_ = nullptr;
+    std::vector<TForm*> forms_;
+    bool terminated_ = false;
+};
+
+// The process's application object.
+TApplication& Application();
+
+}  // namespace platform

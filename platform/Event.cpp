@@ -1,0 +1,27 @@
+#include "platform/Event.h"
+
+namespace platform {
+
+TEvent::TEvent(const std::string& name, bool manualReset, bool initialState)
+    : h_(CreateEventA(nullptr, manualReset, initialState, name.empty() ? nullptr : name.c_str())) {
+    // Read GetLastError() right after the create: ERROR_ALREADY_EXISTS is how we
+    // learn that somebody else made the event first.
+    const DWORD err = GetLastError();
+    if (!h_) throw EEvent("Cannot create the event " + name + " (error " + std::to_string(err) + ")");
+    existed_ = err == ERROR_ALREADY_EXISTS;
+}
+
+void TEvent::SetEvent() { ::SetEvent(h_.Get()); }
+
+void TEvent::ResetEvent() { ::ResetEvent(h_.Get()); }
+
+TEvent::TWaitResult TEvent::WaitFor(DWORD timeoutMs) const {
+    switch (WaitForSingleObject(h_.Get(), timeoutMs)) {
+        case WAIT_OBJECT_0: return TWaitResult::Signaled;
+        case WAIT_TIMEOUT: return TWaitResult::Timeout;
+        case WAIT_ABANDONED: return TWaitResult::Abandoned;
+        default: return TWaitResult::Error;
+    }
+}
+
+}  // namespace platform

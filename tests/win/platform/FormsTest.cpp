@@ -1,0 +1,316 @@
+// The form base, the application object, the thread and the event classes
+// against the real window manager, message loop and kernel objects of Wine.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "FormsTestRes.h"
+#include "platform/Application.h"
+#include "platform/Event.h"
+#include "platform/Forms.h"
+#include "platform/Thread.h"
+
+using platform::Application;
+
+namespace {
+
+struct Log {
+    int created = 0, shown = 0, destroyed = 0, throwClicks = 0, helps = 0, edits = 0;
+};
+
+class TfrmTest : public platform::TForm {
+public:
+    TfrmTest(Log& log, bool failCreate = false) : TForm(IDD_TEST), log_(log), failCreate_(failCreate) {
+        OnCommand(IDC_THROW, &TfrmTest::btnThrowClick);
+        OnCommand(IDC_DONE, [this] { SetModalResult(IDC_DONE); });
+        OnCommand(IDC_HELPCMD, [this] { ++log_.helps; });
+        OnCommand(IDC_EDIT, EN_CHANGE, [this] { ++log_.edits; });
+        OnNotify(IDC_EDIT, 12345u, &TfrmTest::edNotify);
+        SetShortcuts({{VK_F1, 0, IDC_HELPCMD}});
+    }
+
+protected:
+    void FormCreate() override {
+        ++log_.created;
+        if (failCreate_) throw std::runtime_error("registry value of the wrong type");
+    }
+    void FormShow() override { ++log_.shown; }
+    void FormDestroy() override { ++log_.destroyed; }
+
+private:
+    void btnThrowClick() {
+        ++log_.throwClicks;
+        throw std::runtime_error("handler failed");
+    }
+    LRESULT edNotify(NMHDR& n) { return static_cast<LRESULT>(n.idFrom) * 2; }
+    Log& log_;
+    bool failCreate_;
+};
+
+std::string TextOf(HWND h) {
+    char buf[1024] = {};
+    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+    return buf;
+}
+
+// Watches this process for a message box with `caption` from another thread,
+// records the texts of its static controls and answers it with `button`.
+class BoxAnswerer {
+public:
+    BoxAnswerer(std::string caption, int button)
+        : caption_(std::move(caption)), button_(button), t_([this] { Run(); }) {}
+    ~BoxAnswerer() {
+        stop_ = true;
+        if (t_.joinable()) t_.join();
+    }
+    std::string Text() {
+        if (t_.joinable()) t_.join();
+        return text_;
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    void Run() {
+        for (int i = 0; i < 400 && !stop_; ++i) {
+            HWND box = FindWindowA("#32770", caption_.c_str());
+            if (box && IsWindowVisible(box)) {
+                EnumChildWindows(
+                    box,
+                    [](HWND c, LPARAM lp) -> BOOL {
+                        char cls[32] = {};
+                        GetClassNameA(c, cls, sizeof cls);
+                        if (lstrcmpiA(cls, "Static") == 0) {
+                            auto* self = reinterpret_cast<BoxAnswerer*>(lp);
+                            const std::string t = TextOf(c);
+                            if (!t.empty()) self->text_ += t;
+                        }
+                        return TRUE;
+                    },
+                    reinterpret_cast<LPARAM>(this));
+                seen_ = true;
+                PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button_), 0);
+                return;
+            }
+            Sleep(25);
+        }
+    }
+    std::string caption_;
+    int button_;
+    std::string text_;
+    std::atomic<bool> seen_{false}, stop_{false};
+    std::thread t_;
+};
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        Application().ProcessMessages();
+        Sleep(10);
+    }
+}
+
+}  // namespace
+
+TEST(Forms, CreateRunsFormCreateAndTheFirstFormIsTheMainForm) {
+    Log log;
+    {
+        auto first = platform::CreateForm<TfrmTest>(log);
+        auto second = platform::CreateForm<TfrmTest>(log);
+        EXPECT_EQ(log.created, 2);
+        ASSERT_TRUE(IsWindow(first->Handle()));
+        EXPECT_EQ(Application().MainForm(), first.get());
+        EXPECT_EQ(first->Caption(), "Form base test");
+        // Forms are owned by the application's window, which carries the title.
+        EXPECT_EQ(GetWindow(first->Handle(), GW_OWNER), Application().Handle());
+        Application().SetTitle("Platform test title");
+        EXPECT_EQ(TextOf(Application().Handle()), "Platform test title");
+        first.reset();
+        EXPECT_EQ(log.destroyed, 1);
+        EXPECT_EQ(Application().MainForm(), nullptr);
+    }
+    EXPECT_EQ(log.destroyed, 2);
+}
+
+TEST(Forms, ErrorInFormCreateEndsCreationAndReachesTheCreator) {
+    Log log;
+    try {
+        auto f = platform::CreateForm<TfrmTest>(log, true);
+        FAIL() << "creation should have raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "registry value of the wrong type");
+    }
+    EXPECT_EQ(log.created, 1);
+    EXPECT_EQ(log.destroyed, 1);
+    EXPECT_EQ(FindWindowA("#32770", "Form base test"), nullptr) << "the window must be gone";
+    EXPECT_EQ(Application().MainForm(), nullptr);
+}
+
+TEST(Forms, ErrorInAHandlerIsShownAndTheWindowStaysOpen) {
+    Log log;
+    auto f = platform::CreateForm<TfrmTest>(log);
+    f->Show();
+    Application().SetTitle("Error box title");
+    {
+        BoxAnswerer answer("Error box title", IDOK);
+        PostMessageA(f->Handle(), WM_COMMAND, MAKEWPARAM(IDC_THROW, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(f->Item(IDC_THROW)));
+        Pump();
+        EXPECT_EQ(answer.Text(), "handler failed");
+        EXPECT_TRUE(answer.Seen());
+    }
+    EXPECT_EQ(log.throwClicks, 1);
+    EXPECT_TRUE(IsWindow(f->Handle()));
+    EXPECT_TRUE(f->Visible());
+    // The window still answers its handlers.
+    SetWindowTextA(f->Item(IDC_EDIT), "x");
+    EXPECT_EQ(log.edits, 1);
+}
+
+TEST(Forms, NotifyAndShortcutReachTheirHandlers) {
+    Log log;
+    auto f = platform::CreateForm<TfrmTest>(log);
+    f->Show();
+    NMHDR n{f->Item(IDC_EDIT), IDC_EDIT, 12345u};
+    EXPECT_EQ(SendMessageA(f->Handle(), WM_NOTIFY, IDC_EDIT, reinterpret_cast<LPARAM>(&n)), IDC_EDIT * 2);
+    n.code = 999;  // no handler: the default result
+    EXPECT_EQ(SendMessageA(f->Handle(), WM_NOTIFY, IDC_EDIT, reinterpret_cast<LPARAM>(&n)), 0);
+    PostMessageA(f->Item(IDC_EDIT), WM_KEYDOWN, VK_F1, 0);
+    Pump();
+    EXPECT_EQ(log.helps, 1);
+}
+
+TEST(Forms, ShowModalEndsWithTheResultAHandlerSets) {
+    Log log;
+    auto f = platform::CreateForm<TfrmTest>(log);
+    PostMessageA(f->Handle(), WM_COMMAND, MAKEWPARAM(IDC_DONE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(f->Item(IDC_DONE)));
+    EXPECT_EQ(f->ShowModal(), IDC_DONE);
+    EXPECT_EQ(log.shown, 1);
+    EXPECT_FALSE(f->Visible()) << "hidden, not destroyed, after the modal loop";
+    EXPECT_TRUE(IsWindow(f->Handle()));
+    // Esc goes through the dialog keys to IDCANCEL; the close box counts as Cancel.
+    PostMessageA(f->Item(IDC_EDIT), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(f->ShowModal(), IDCANCEL);
+    PostMessageA(f->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(f->ShowModal(), IDCANCEL);
+    EXPECT_FALSE(Application().Terminated()) << "closing a modal form ends only that form";
+}
+
+TEST(Forms, WindowsOfTheProgramAreDisabledWhileAModalFormRuns) {
+    Log log;
+    auto main = platform::CreateForm<TfrmTest>(log);
+    main->Show();
+    auto dialog = platform::CreateForm<TfrmTest>(log);
+    bool mainEnabledInside = true;
+    std::thread t([&] {
+        Sleep(300);
+        mainEnabledInside = IsWindowEnabled(main->Handle()) != FALSE;
+        PostMessageA(dialog->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(dialog->Item(IDOK)));
+    });
+    EXPECT_EQ(dialog->ShowModal(), IDOK);
+    t.join();
+    EXPECT_FALSE(mainEnabledInside);
+    EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+}
+
+TEST(Forms, ProcessMessagesUntilHandlesMessagesAndEndsOnTheSignal) {
+    platform::TEvent done("", true, false);
+    Log log;
+    auto f = platform::CreateForm<TfrmTest>(log);
+    f->Show();
+    std::thread t([&] {
+        Sleep(100);
+        PostMessageA(f->Item(IDC_EDIT), WM_KEYDOWN, VK_F1, 0);
+        Sleep(200);
+        done.SetEvent();
+    });
+    Application().ProcessMessagesUntil(done.Handle());
+    t.join();
+    EXPECT_EQ(log.helps, 1) << "messages are handled while waiting";
+    EXPECT_TRUE(done.IsSet());
+}
+
+// These end the application's life (Terminate is for good), so they run in a
+// process of their own: see CMakeLists.txt.
+TEST(FormsTerminating, ClosingTheMainFormTerminatesAndLaterModalFormsEndAtOnce) {
+    Log log;
+    auto main = platform::CreateForm<TfrmTest>(log);
+    main->Show();
+    ASSERT_EQ(Application().MainForm(), main.get());
+    PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_TRUE(Application().Terminated());
+    EXPECT_TRUE(main->Visible()) << "the main form stays on screen until it is destroyed";
+    main.reset();
+    auto later = platform::CreateForm<TfrmTest>(log);
+    EXPECT_EQ(later->ShowModal(), IDCANCEL);
+    // Message boxes still show while the application is ending.
+    BoxAnswerer answer("Still shown", IDOK);
+    EXPECT_EQ(Application().MessageBox("text", "Still shown", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(answer.Text(), "text");
+}
+
+TEST(Event, NamedEventIsOpenedByASecondObject) {
+    const std::string name = "platform-test-event-" + std::to_string(GetCurrentProcessId());
+    platform::TEvent a(name, true, false);
+    EXPECT_FALSE(a.Existed());
+    platform::TEvent b(name, true, false);
+    EXPECT_TRUE(b.Existed());
+    EXPECT_FALSE(b.IsSet());
+    a.SetEvent();
+    EXPECT_TRUE(b.IsSet());
+    EXPECT_TRUE(b.IsSet()) << "manual reset: stays signalled";
+}
+
+namespace {
+class TCountingThread : public platform::TThread {
+public:
+    explicit TCountingThread(std::atomic<int>& runs, DWORD workMs = 0) : runs_(runs), workMs_(workMs) {}
+    ~TCountingThread() override { WaitFor(); }
+
+protected:
+    void Execute() override {
+        Sleep(workMs_);
+        ++runs_;
+        if (workMs_ == 1) throw std::runtime_error("escapes Execute");
+    }
+
+private:
+    std::atomic<int>& runs_;
+    DWORD workMs_;
+};
+}  // namespace
+
+TEST(Thread, NeverResumedRunsNothingAndDestroysCleanly) {
+    std::atomic<int> runs{0};
+    { TCountingThread t(runs); }
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(Thread, DestructionWaitsForTheThreadToEnd) {
+    std::atomic<int> runs{0};
+    {
+        TCountingThread t(runs, 300);
+        t.Resume();
+    }
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Thread, AnExceptionFromExecuteStopsAtTheThreadEntry) {
+    std::atomic<int> runs{0};
+    TCountingThread t(runs, 1);
+    t.Resume();
+    t.WaitFor();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(t.FatalException());
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    Application().Initialize();
+    return RUN_ALL_TESTS();
+}
