@@ -2,9 +2,11 @@
 // then the change message, then the hidden window's class. They finish in the
 // reverse order.
 #include "app/Startup.h"
+#include "news/XMLNews.h"
 
 const std::vector<TModuleInit>& LookfarModules() {
     static const std::vector<TModuleInit> modules = {
+        {"XMLNews", XMLNewsInitialize, XMLNewsFinalize},
     };
     return modules;
 }

@@ -1,0 +1,271 @@
+#include "news/ChannelFormats.h"
+
+#include "news/NewsDom.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+using news_dom::Children;
+using news_dom::Named;
+
+namespace {
+
+// An item from the children "title", "link" and "description" of C.
+std::unique_ptr<TChannelItem> TitleLinkDescriptionItem(const TXmlDNode& c) {
+    auto item = NewChannelItem();
+    for (TXmlDNode* d : Children(c)) {
+        if (Named(*d, "title"))
+            item->Title = d->GetText();
+        else if (Named(*d, "link"))
+            item->Link = d->GetText();
+        else if (Named(*d, "description"))
+            item->Description = d->GetText();
+    }
+    return item;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// RDF
+
+bool TRDFChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "rdf"); }
+
+bool TRDFChannelParser::Parse(TXmlDDocument& doc) {
+    TChannelParser::Parse(doc);
+    return Guarded([&] {
+        TXmlDElement* root = doc.documentElement();
+        if (!root) return;
+        TXmlDNode* channel = root->FindChild("channel");
+        if (!channel) return;
+        for (TXmlDNode* c : Children(*channel)) {
+            if (Named(*c, "title"))
+                Title = c->GetText();
+            else if (Named(*c, "link"))
+                Link = c->GetText();
+            else if (Named(*c, "description"))
+                Description = c->GetText();
+        }
+        for (TXmlDNode* c : Children(*root))
+            if (Named(*c, "item") && c->hasChildNodes()) Items.Add(TitleLinkDescriptionItem(*c));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// RSS
+
+bool TRSSChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "rss"); }
+
+bool TRSSChannelParser::Parse(TXmlDDocument& doc) {
+    TChannelParser::Parse(doc);
+    return Guarded([&] {
+        TXmlDElement* root = doc.documentElement();
+        if (!root) return;
+        TXmlDNode* channel = root->FindChild("channel");
+        if (!channel) return;
+        for (TXmlDNode* c : Children(*channel)) {
+            if (Named(*c, "item")) {
+                if (c->hasChildNodes()) Items.Add(TitleLinkDescriptionItem(*c));
+            } else if (Named(*c, "title")) {
+                Title = c->GetText();
+            } else if (Named(*c, "link")) {
+                Link = c->GetText();
+            } else if (Named(*c, "description")) {
+                Description = c->GetText();
+            }
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// CDF
+
+bool TCDFChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "channel"); }
+
+bool TCDFChannelParser::Parse(TXmlDDocument& doc) {
+    TChannelParser::Parse(doc);
+    return Guarded([&] {
+        TXmlDElement* root = doc.documentElement();
+        if (!root) return;
+        Link = root->getAttribute("HREF");
+        std::string base = root->getAttribute("BASE");
+        if (!base.empty() && base.back() != '/') base += '/';
+        for (TXmlDNode* c : Children(*root)) {
+            if (Named(*c, "ITEM")) {
+                if (!c->hasChildNodes()) continue;
+                auto item = NewChannelItem();
+                for (TXmlDNode* d : Children(*c)) {
+                    if (Named(*d, "TITLE"))
+                        item->Title = d->GetText();
+                    else if (Named(*d, "ABSTRACT"))
+                        item->Description = d->GetText();
+                }
+                TXmlDNode* href = news_dom::Attribute(*c, "HREF");
+                if (!href) continue;  // an item nobody can open is not listed
+                item->Link = href->GetNodeValue();
+                if (item->Link.find("://") == std::string::npos) item->Link = base + item->Link;
+                Items.Add(std::move(item));
+            } else if (Named(*c, "TITLE")) {
+                Title = c->GetText();
+            } else if (Named(*c, "ABSTRACT")) {
+                Description = c->GetText();
+            }
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// scriptingNews
+
+bool TScriptingNewsChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "scriptingNews"); }
+
+bool TScriptingNewsChannelParser::Parse(TXmlDDocument& doc) {
+    TChannelParser::Parse(doc);
+    return Guarded([&] {
+        TXmlDElement* root = doc.documentElement();
+        if (!root) return;
+        TXmlDNode* header = root->FindChild("header");
+        if (!header) return;
+        for (TXmlDNode* c : Children(*header)) {
+            if (Named(*c, "channelTitle"))
+                Title = c->GetText();
+            else if (Named(*c, "channelLink"))
+                Link = c->GetText();
+            else if (Named(*c, "channelDescription"))
+                Description = c->GetText();
+        }
+        for (TXmlDNode* c : Children(*root)) {
+            if (!Named(*c, "item") || !c->hasChildNodes()) continue;
+            auto item = NewChannelItem();
+            for (TXmlDNode* d : Children(*c)) {
+                if (Named(*d, "text")) {
+                    item->Title = d->GetText();
+                } else if (Named(*d, "link") && d->hasChildNodes()) {
+                    auto link = NewChannelLink();
+                    for (TXmlDNode* e : Children(*d)) {
+                        if (Named(*e, "linetext"))
+                            link->Text = e->GetText();
+                        else if (Named(*e, "url"))
+                            link->URL = e->GetText();
+                    }
+                    item->Links.Add(std::move(link));
+                }
+                // The title is markup; close an anchor that it opens and leaves open.
+                const auto open = item->Title.find("<a ");
+                const auto close = item->Title.find("</a>");
+                if (open != std::string::npos && (close == std::string::npos || open > close))
+                    item->Title += "</a>";
+            }
+            if (item->Links.Count() > 0) Items.Add(std::move(item));
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// WDDX
+
+namespace {
+
+struct TWDDXRecord {
+    std::string URL;
+    std::string Headline;
+    std::string Source;
+    std::string HarvestTime;
+};
+
+class EWDDXBrokenFile : public std::runtime_error {
+public:
+    EWDDXBrokenFile() : std::runtime_error("broken file") {}
+};
+
+std::string AsciiLowerCase(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return s;
+}
+
+// A decimal integer, optionally signed; 0 for anything else, overflow included.
+long ReadRowCount(const std::string& s) {
+    if (s.empty()) return 0;
+    std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    if (i == s.size()) return 0;
+    for (std::size_t k = i; k < s.size(); ++k)
+        if (s[k] < '0' || s[k] > '9') return 0;
+    errno = 0;
+    const long long v = std::strtoll(s.c_str(), nullptr, 10);
+    if (errno == ERANGE || v > INT_MAX || v < INT_MIN) return 0;
+    return static_cast<long>(v);
+}
+
+// The column a field fills, or nullptr for a field that is not read.
+std::string TWDDXRecord::* ColumnOf(const std::string& fieldName) {
+    const std::string name = AsciiLowerCase(fieldName);
+    if (name == "url") return &TWDDXRecord::URL;
+    if (name == "headline_text") return &TWDDXRecord::Headline;
+    if (name == "source") return &TWDDXRecord::Source;
+    if (name == "harvest_time") return &TWDDXRecord::HarvestTime;
+    return nullptr;
+}
+
+}  // namespace
+
+bool TWDDXChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "wddxPacket"); }
+
+bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
+    TChannelParser::Parse(doc);
+    Title.clear();
+    Link.clear();
+    Description.clear();
+    return Guarded([&] {
+        TXmlDElement* root = doc.documentElement();
+        if (!root) return;
+        TXmlDNode* data = root->FindChild("data");
+        if (!data) return;
+        TXmlDNode* recordset = data->FindChild("recordset");
+        if (!recordset) return;
+        TXmlDNode* rowCount = news_dom::Attribute(*recordset, "rowCount");
+        if (!rowCount) return;
+        const long n = ReadRowCount(rowCount->GetNodeValue());
+        if (n <= 0) return;
+
+        // Every field that is read must hold a value for each declared row,
+        // so a field is checked before the table is made: a small packet
+        // cannot make the table larger than its fields can fill.
+        std::vector<std::pair<TXmlDNode*, std::string TWDDXRecord::*>> fields;
+        long longest = 0;
+        for (TXmlDNode* f : Children(*recordset)) {
+            if (!Named(*f, "field")) continue;
+            long children = 0;
+            for (TXmlDNode* v : Children(*f)) {
+                (void)v;
+                ++children;
+            }
+            if (children > longest) longest = children;
+            TXmlDNode* name = news_dom::Attribute(*f, "name");
+            if (!name) continue;
+            auto column = ColumnOf(name->GetNodeValue());
+            if (!column) continue;
+            if (children < n) throw EWDDXBrokenFile();
+            fields.emplace_back(f, column);
+        }
+        if (longest < n) throw EWDDXBrokenFile();
+
+        std::vector<TWDDXRecord> rows(static_cast<std::size_t>(n));
+        for (const auto& [f, column] : fields) {
+            long j = 0;
+            for (TXmlDNode* v : Children(*f)) {
+                if (j >= n) break;
+                if (AsciiLowerCase(v->nodeName()) == "string") rows[static_cast<std::size_t>(j)].*column = v->GetText();
+                ++j;
+            }
+        }
+        for (const TWDDXRecord& r : rows) {
+            auto item = NewChannelItem();
+            item->Title = r.Headline;
+            item->Link = r.URL;
+            item->Description = r.Source + ", " + r.HarvestTime;
+            Items.Add(std::move(item));
+        }
+    });
+}

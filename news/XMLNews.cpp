@@ -1,0 +1,169 @@
+#include "news/XMLNews.h"
+
+#include "news/ChannelFormats.h"
+#include "news/DirectoryFormats.h"
+#include "news/NewsDom.h"
+
+std::unique_ptr<TXMLDocumentParsers> DirectoryParsers;
+std::unique_ptr<TXMLDocumentParsers> ChannelParsers;
+
+// ---------------------------------------------------------------------------
+// Records
+
+std::unique_ptr<TChannelRec> NewChannelRec() { return std::make_unique<TChannelRec>(); }
+std::unique_ptr<TChannelLink> NewChannelLink() { return std::make_unique<TChannelLink>(); }
+std::unique_ptr<TChannelItem> NewChannelItem() { return std::make_unique<TChannelItem>(); }
+
+void DisposeChannelRec(TChannelRec* rec) noexcept { delete rec; }
+void DisposeChannelLink(TChannelLink* link) noexcept { delete link; }
+
+void DisposeChannelItem(TChannelItem* item) noexcept {
+    if (!item) return;
+    item->Links.Clear();  // the links go first, then the item
+    delete item;
+}
+
+// ---------------------------------------------------------------------------
+// Parser bases and registries
+
+bool TFeedsParser::Parse(TXmlDDocument&) {
+    Channels.Clear();
+    return true;
+}
+
+bool TChannelParser::Parse(TXmlDDocument&) {
+    Items.Clear();
+    return true;
+}
+
+TXMLDocumentParser& TXMLDocumentParsers::Parsers(int index) const {
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("list index out of bounds (" + std::to_string(index) + ")");
+    return *parsers_[static_cast<std::size_t>(index)];
+}
+
+void TXMLDocumentParsers::Add(std::unique_ptr<TXMLDocumentParser> parser) {
+    parsers_.push_back(std::move(parser));
+}
+
+void XMLNewsInitialize() {
+    // Built in locals first so that a failure half-way leaves no registry
+    // behind: the start-up object finalises only modules that started.
+    auto directories = std::make_unique<TXMLDocumentParsers>();
+    auto channels = std::make_unique<TXMLDocumentParsers>();
+    directories->Add(std::make_unique<TRSSFFeedsParser>());
+    directories->Add(std::make_unique<TRSSFeedsParser>());
+    directories->Add(std::make_unique<TOPMLFeedsParser>());
+    directories->Add(std::make_unique<TOCSFeedsParser>());
+    channels->Add(std::make_unique<TRDFChannelParser>());
+    channels->Add(std::make_unique<TRSSChannelParser>());
+    channels->Add(std::make_unique<TCDFChannelParser>());
+    channels->Add(std::make_unique<TScriptingNewsChannelParser>());
+    channels->Add(std::make_unique<TWDDXChannelParser>());
+    DirectoryParsers = std::move(directories);
+    ChannelParsers = std::move(channels);
+}
+
+void XMLNewsFinalize() noexcept {
+    DirectoryParsers.reset();
+    ChannelParsers.reset();
+}
+
+TFeedsParser* FindDirectoryParser(TXmlDDocument& doc) {
+    if (!DirectoryParsers) return nullptr;
+    for (int i = 0; i < DirectoryParsers->Count(); ++i) {
+        TXMLDocumentParser& p = DirectoryParsers->Parsers(i);
+        if (p.CanParse(doc)) return dynamic_cast<TFeedsParser*>(&p);
+    }
+    return nullptr;
+}
+
+namespace {
+
+char AsciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string AsciiLowerCase(std::string s) {
+    for (char& c : s) c = AsciiLower(c);
+    return s;
+}
+
+}  // namespace
+
+bool RootNameIs(TXmlDDocument& doc, const std::string& name) {
+    const TXmlDElement* root = news_dom::DocumentElement(doc);
+    if (!root) return false;
+    std::string local = AsciiLowerCase(news_dom::TagName(*root));
+    if (const auto colon = local.find(':'); colon != std::string::npos) local.erase(0, colon + 1);
+    return local == AsciiLowerCase(name);
+}
+
+// ---------------------------------------------------------------------------
+// Sort
+
+namespace {
+
+unsigned char FoldUpper(unsigned char c) noexcept {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+int CompareFolded(const std::string& a, const std::string& b) noexcept {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ca = FoldUpper(static_cast<unsigned char>(a[i]));
+        const int cb = FoldUpper(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca - cb;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+using TCompare = int (*)(const TChannelRec&, const TChannelRec&) noexcept;
+
+// Quicksort with the middle element as pivot (Hoare partition). The smaller
+// part is sorted by recursion and the larger one by the loop, so the stack
+// stays logarithmic whatever the input; the parts are disjoint, so the order
+// in which they are sorted does not change the result.
+void QuickSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, TCompare cmp) {
+    while (lo < hi) {
+        std::ptrdiff_t i = lo;
+        std::ptrdiff_t j = hi;
+        const TChannelRec* pivot = a[static_cast<std::size_t>(lo + (hi - lo) / 2)];
+        do {
+            while (cmp(*a[static_cast<std::size_t>(i)], *pivot) < 0) ++i;
+            while (cmp(*a[static_cast<std::size_t>(j)], *pivot) > 0) --j;
+            if (i <= j) {
+                std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        // Now lo..j and i..hi remain, each possibly empty.
+        if (j - lo < hi - i) {
+            if (lo < j) QuickSort(a, lo, j, cmp);
+            lo = i;
+        } else {
+            if (i < hi) QuickSort(a, i, hi, cmp);
+            hi = j;
+        }
+    }
+}
+
+}  // namespace
+
+int CompareTitleAsc(const TChannelRec& a, const TChannelRec& b) noexcept { return CompareFolded(a.Title, b.Title); }
+int CompareTitleDesc(const TChannelRec& a, const TChannelRec& b) noexcept { return CompareFolded(b.Title, a.Title); }
+int CompareDescriptionAsc(const TChannelRec& a, const TChannelRec& b) noexcept {
+    return CompareFolded(a.Description, b.Description);
+}
+int CompareDescriptionDesc(const TChannelRec& a, const TChannelRec& b) noexcept {
+    return CompareFolded(b.Description, a.Description);
+}
+
+void SortChannelRecList(TChannelRecList& list, std::uint8_t column, bool descending) {
+    TCompare cmp;
+    if (column == 0)
+        cmp = descending ? CompareTitleDesc : CompareTitleAsc;
+    else
+        cmp = descending ? CompareDescriptionDesc : CompareDescriptionAsc;
+    if (list.Count() > 1) QuickSort(list.Slots(), 0, list.Count() - 1, cmp);
+}

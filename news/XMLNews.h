@@ -1,0 +1,207 @@
+#pragma once
+// Channel records, the lists that own them, the parser bases, the two parser
+// registries and the sort of a channel list. The concrete formats live in
+// news/DirectoryFormats.h and news/ChannelFormats.h.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TXmlDDocument;
+
+// ---------------------------------------------------------------------------
+// Records
+
+// One channel of a directory.
+struct TChannelRec {
+    std::string Title;
+    std::string Description;
+    std::string URL;  // the channel's feed, what a subscription stores
+};
+
+// One link of a channel item.
+struct TChannelLink {
+    std::string Text;
+    std::string URL;
+};
+
+std::unique_ptr<TChannelRec> NewChannelRec();
+std::unique_ptr<TChannelLink> NewChannelLink();
+void DisposeChannelRec(TChannelRec* rec) noexcept;
+void DisposeChannelLink(TChannelLink* link) noexcept;
+
+// An ordered list of heap records that owns them. Clear disposes the records
+// in index order; destroying the list clears it. Records enter only through
+// Add, which takes ownership, and leave only through Clear.
+template <class T, void (*Dispose)(T*) noexcept>
+class TRecordList {
+public:
+    TRecordList() = default;
+    TRecordList(const TRecordList&) = delete;
+    TRecordList& operator=(const TRecordList&) = delete;
+    ~TRecordList() { Clear(); }
+
+    int Count() const noexcept { return static_cast<int>(items_.size()); }
+
+    // Typed access by position; a position outside 0..Count-1 throws.
+    T& Items(int index) const {
+        if (index < 0 || index >= Count())
+            throw std::out_of_range("list index out of bounds (" + std::to_string(index) + ")");
+        return *items_[static_cast<std::size_t>(index)];
+    }
+    T& operator[](int index) const { return Items(index); }
+
+    void Add(std::unique_ptr<T> rec) {
+        items_.reserve(items_.size() + 1);  // may throw; ownership moves only after
+        items_.push_back(rec.release());
+    }
+
+    void Clear() noexcept {
+        for (T* p : items_) Dispose(p);
+        items_.clear();
+    }
+
+    // The record slots, for reordering in place (the sort); no record can be
+    // added or removed through them.
+    std::span<T*> Slots() noexcept { return items_; }
+
+private:
+    std::vector<T*> items_;
+};
+
+using TChannelRecList = TRecordList<TChannelRec, DisposeChannelRec>;
+using TChannelLinkList = TRecordList<TChannelLink, DisposeChannelLink>;
+
+// One item of a channel feed; it owns its links.
+struct TChannelItem {
+    std::string Title;
+    std::string Description;
+    std::string Link;
+    TChannelLinkList Links;
+};
+
+std::unique_ptr<TChannelItem> NewChannelItem();
+void DisposeChannelItem(TChannelItem* item) noexcept;
+
+using TChannelItemList = TRecordList<TChannelItem, DisposeChannelItem>;
+
+// ---------------------------------------------------------------------------
+// Parsers
+
+// A parser of one XML format: whether it accepts a loaded document, and the
+// walk that turns the document into the parser's own results.
+class TXMLDocumentParser {
+public:
+    TXMLDocumentParser() = default;
+    TXMLDocumentParser(const TXMLDocumentParser&) = delete;
+    TXMLDocumentParser& operator=(const TXMLDocumentParser&) = delete;
+    virtual ~TXMLDocumentParser() = default;
+
+    virtual bool CanParse(TXmlDDocument& doc) = 0;
+    virtual bool Parse(TXmlDDocument& doc) = 0;
+    // The concrete class's name, for diagnostics and the command-line tool.
+    virtual const char* ClassName() const noexcept = 0;
+};
+
+// Base of the directory parsers: the result is a list of channels.
+class TFeedsParser : public TXMLDocumentParser {
+public:
+    TChannelRecList Channels;
+
+    // Empties Channels; every concrete Parse starts here.
+    bool Parse(TXmlDDocument& doc) override;
+
+protected:
+    // Runs a format's walk. Any error of the walk leaves Channels empty and
+    // gives false; the error goes no further.
+    template <class Walk>
+    bool Guarded(Walk&& walk) noexcept {
+        try {
+            walk();
+            return true;
+        } catch (...) {
+            Channels.Clear();
+            return false;
+        }
+    }
+};
+
+// Base of the channel-feed parsers: the channel's own fields and its items.
+class TChannelParser : public TXMLDocumentParser {
+public:
+    std::string Title;
+    std::string Description;
+    std::string Link;
+    TChannelItemList Items;
+
+    // Empties Items (the three strings are left alone); every concrete Parse
+    // starts here.
+    bool Parse(TXmlDDocument& doc) override;
+
+protected:
+    template <class Walk>
+    bool Guarded(Walk&& walk) noexcept {
+        try {
+            walk();
+            return true;
+        } catch (...) {
+            Title.clear();
+            Link.clear();
+            Description.clear();
+            Items.Clear();
+            return false;
+        }
+    }
+};
+
+// An ordered list of parsers that owns them.
+class TXMLDocumentParsers {
+public:
+    TXMLDocumentParsers() = default;
+    TXMLDocumentParsers(const TXMLDocumentParsers&) = delete;
+    TXMLDocumentParsers& operator=(const TXMLDocumentParsers&) = delete;
+
+    int Count() const noexcept { return static_cast<int>(parsers_.size()); }
+    TXMLDocumentParser& Parsers(int index) const;  // throws out of range
+    void Add(std::unique_ptr<TXMLDocumentParser> parser);
+
+private:
+    std::vector<std::unique_ptr<TXMLDocumentParser>> parsers_;
+};
+
+// The two registries. Empty until XMLNewsInitialize has run and again after
+// XMLNewsFinalize; the start-up object of the program calls both.
+extern std::unique_ptr<TXMLDocumentParsers> DirectoryParsers;
+extern std::unique_ptr<TXMLDocumentParsers> ChannelParsers;
+
+// Creates DirectoryParsers, then ChannelParsers, then their members in
+// registry order. On failure nothing is left behind.
+void XMLNewsInitialize();
+// Destroys DirectoryParsers, then ChannelParsers, with their parsers.
+void XMLNewsFinalize() noexcept;
+
+// The first member of DirectoryParsers, from position 0, whose CanParse
+// accepts the document; nullptr when none does (or before initialisation).
+TFeedsParser* FindDirectoryParser(TXmlDDocument& doc);
+
+// Whether the root element's local name (the part after the first ':') equals
+// the name, with the ASCII letters compared without regard to case.
+bool RootNameIs(TXmlDDocument& doc, const std::string& name);
+
+// ---------------------------------------------------------------------------
+// Sorting a channel list
+
+// The four comparators: negative when the first record comes first. Strings
+// compare byte by byte as unsigned values after folding a-z to upper case
+// (nothing else is folded); a prefix comes before the longer string.
+int CompareTitleAsc(const TChannelRec& a, const TChannelRec& b) noexcept;
+int CompareTitleDesc(const TChannelRec& a, const TChannelRec& b) noexcept;
+int CompareDescriptionAsc(const TChannelRec& a, const TChannelRec& b) noexcept;
+int CompareDescriptionDesc(const TChannelRec& a, const TChannelRec& b) noexcept;
+
+// Reorders the list: column 0 by Title, any other column by Description.
+// Not stable: records with equal keys may come in any order.
+void SortChannelRecList(TChannelRecList& list, std::uint8_t column, bool descending);

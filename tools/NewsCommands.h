@@ -1,0 +1,16 @@
+#pragma once
+// The channel commands of lookfar-xml: channels, feed and sort.
+#include <iosfwd>
+#include <string>
+
+// Each loads FILE and answers on Out; problems go to Err. The result is the
+// exit status: 0 done, 1 the file could not be read or loaded, 2 no parser
+// takes the document or its Parse failed ("unsupported format"), 64 a bad
+// argument.
+int RunChannelsCommand(const std::string& File, std::ostream& Out, std::ostream& Err);
+int RunFeedCommand(const std::string& File, std::ostream& Out, std::ostream& Err);
+int RunSortCommand(const std::string& Column, const std::string& Direction, const std::string& File,
+                   std::ostream& Out, std::ostream& Err);
+
+// A field for one tab-separated line: tab, line breaks and backslash escaped.
+std::string EscapeField(const std::string& Text);

@@ -1,0 +1,128 @@
+// Building a document from XML text: recursive descent over the elements,
+// driven token by token by TXmlReader.
+#include <string>
+
+#include "xml/XMessages.h"
+#include "xml/XXml.h"
+#include "xml/XXmlDom.h"
+
+// How deep the loader may nest. LoadElement recurses once per open element and
+// runs on the downloader thread, whose stack is the default 1 MB reserve on
+// both Windows builds. Measured per-level use of the recursion (LoadElement's
+// frame with the node steps inlined): see the figures next to MaxElementDepth's
+// test; 1024 levels stay far below a quarter of that stack, and no channel
+// directory nests more than a handful of levels.
+static_assert(MaxElementDepth > 0);
+
+namespace {
+
+class TLoader {
+public:
+    TLoader(TXmlDDocument& Doc, TXmlReader& Reader) : doc_(Doc), r_(Reader) {}
+
+    void Run() {
+        TXmlTokenKind k = r_.ReadToken();
+        while (k != tkEndOfInput) {
+            switch (k) {
+            case tkProcessingInstruction:
+            case tkDocumentType:
+            case tkComment:
+                k = NodeStep(&doc_, k);
+                break;
+            case tkStartTag:
+                k = LoadElement(&doc_);
+                break;
+            default:
+                throw EXmlError(xmlmsg::kBadConstruct);
+            }
+        }
+    }
+
+private:
+    // Appends a node made from the current token to Parent and reads on.
+    TXmlTokenKind NodeStep(TXmlDNode* Parent, TXmlTokenKind Kind) {
+        TRef<TXmlDNode> node;
+        switch (Kind) {
+        case tkProcessingInstruction:
+            node.Reset(new TXmlDProcessingInstruction(r_.Name, r_.Value));
+            break;
+        case tkDocumentType:
+            // The rest of the declaration (external ids, internal subset) is
+            // not kept.
+            node.Reset(new TXmlDDocumentType(r_.Name));
+            break;
+        case tkComment:
+            node.Reset(new TXmlDComment(r_.Value));
+            break;
+        default:
+            node.Reset(new TXmlDCDATASection(r_.Value));
+            break;
+        }
+        Parent->appendChild(node.Get());
+        return r_.ReadToken();
+    }
+
+    // Whitespace-only text with a line break is indentation and makes no node.
+    TXmlTokenKind TextStep(TXmlDNode* Parent) {
+        const std::string& v = r_.Value;
+        if (doc_.preserveWhiteSpace || v.find_first_of("\r\n") == std::string::npos || HasNonBlank(v)) {
+            TRef<TXmlDNode> node(new TXmlDText(XmlUnescape(v)));
+            Parent->appendChild(node.Get());
+        }
+        return r_.ReadToken();
+    }
+
+    static bool HasNonBlank(const std::string& V) {
+        for (char c : V)
+            if (static_cast<unsigned char>(c) > 32) return true;
+        return false;
+    }
+
+    TXmlTokenKind LoadElement(TXmlDNode* Parent) {
+        if (r_.Depth() > MaxElementDepth)
+            throw EXmlError(xmlmsg::kTooDeep + std::to_string(MaxElementDepth) + ")");
+        TRef<TXmlDElement> e(new TXmlDElement(r_.Name));
+        Parent->appendChild(e.Get());
+        TXmlTokenKind k = r_.ReadToken();
+        while (k != tkEndOfInput) {
+            switch (k) {
+            case tkProcessingInstruction:
+            case tkDocumentType:
+            case tkComment:
+            case tkCDataSection:
+                k = NodeStep(e.Get(), k);
+                break;
+            case tkText:
+                k = TextStep(e.Get());
+                break;
+            case tkAttribute:
+                e->setAttribute(r_.Name, XmlUnescape(r_.Value));
+                k = r_.ReadToken();
+                break;
+            case tkStartTag:
+                k = LoadElement(e.Get());
+                break;
+            case tkEndTag:
+                if (r_.Name != e->tagName()) throw EXmlError(xmlmsg::kTagsDiffer);
+                return r_.ReadToken();
+            default:
+                k = r_.ReadToken();
+                break;
+            }
+        }
+        return k;
+    }
+
+    TXmlDDocument& doc_;
+    TXmlReader& r_;
+};
+
+}  // namespace
+
+void TXmlDDocument::LoadFromStream(TStream& Stream) {
+    ClearChildren();
+    ClearAttributes();
+    TXmlReader reader;
+    reader.Open(&Stream, false);
+    TLoader(*this, reader).Run();
+}
