@@ -278,8 +278,7 @@ void TfrmBrowser::mnuSubscribeClick() {
     std::string title = rec->Title;
     const std::string url = rec->URL;
     if (!ShowAddFeedsDialog(title, url)) return;
-    configuration_->Tabs.Add(NewSubscriptionTab(title, url));
-    configuration_->Save(true, false);
+    SubscribeChannel(*configuration_, title, url);
     hiddenWindow_->Broadcast();
 }
 

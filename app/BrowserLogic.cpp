@@ -1,5 +1,7 @@
 #include "app/BrowserLogic.h"
 
+#include "sidebar/Configuration.h"
+
 TBrowserSort::TBrowserSort(std::size_t columnCount) : images_(columnCount, kSortImageNone) {
     if (!images_.empty()) images_[0] = kSortImageAscending;
 }
@@ -56,4 +58,9 @@ std::string HelpTopicPath(std::string_view sidebarPath) {
     std::string path(cut == std::string_view::npos ? std::string_view{}
                                                    : sidebarPath.substr(0, cut + 1));
     return path + "Tallyhost.chm::/HOWTObrowsefeeds.htm";
+}
+
+void SubscribeChannel(TConfiguration& config, const std::string& title, const std::string& url) {
+    config.Tabs.Add(TSidebarTab{title, url, std::string(), true});
+    config.Save(true, false);
 }

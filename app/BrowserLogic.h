@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class TConfiguration;
+
 // Header images of the sort triangles (indices into ilSortTypes).
 constexpr int kSortImageNone = -1;
 constexpr int kSortImageAscending = 0;
@@ -62,3 +64,8 @@ bool AddFeedsOKEnabled(std::string_view title, std::string_view url);
 // the directory part of sidebarPath (up to its last '\' or ':') and the fixed
 // topic.
 std::string HelpTopicPath(std::string_view sidebarPath);
+
+// A subscription: the channel becomes the last tab {title, url, no
+// customisation page, XML}, and the whole tab list is saved; the current tab
+// is left alone. A failed save raises, and the new tab stays in the list.
+void SubscribeChannel(TConfiguration& config, const std::string& title, const std::string& url);
