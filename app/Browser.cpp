@@ -104,6 +104,7 @@ void TfrmBrowser::FormCreate() {
     ListView_SetExtendedListViewStyleEx(lv, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     ilSortTypes_.reset(CreateSortImages());
     ListView_SetImageList(lv, ilSortTypes_.get(), LVSIL_SMALL);
+    Header_SetImageList(ListView_GetHeader(lv), ilSortTypes_.get());
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
         LVCOLUMNA c{};
         c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
@@ -228,6 +229,9 @@ LRESULT TfrmBrowser::lvBrowserColumnClick(NMHDR& n) {
 }
 
 void TfrmBrowser::ApplyHeaderImages() {
+    // The column and its header item both get the image: not every list view
+    // passes a column's image flag on to its header (Wine's does not).
+    const HWND header = ListView_GetHeader(lvBrowser());
     for (std::size_t i = 0; i < sort_.ColumnCount(); ++i) {
         const int image = sort_.HeaderImage(i);
         LVCOLUMNA c{};
@@ -235,6 +239,11 @@ void TfrmBrowser::ApplyHeaderImages() {
         c.fmt = LVCFMT_LEFT | (image >= 0 ? LVCFMT_IMAGE : 0);
         c.iImage = image;
         SendMessageA(lvBrowser(), LVM_SETCOLUMNA, i, reinterpret_cast<LPARAM>(&c));
+        HDITEMA h{};
+        h.mask = HDI_FORMAT | HDI_IMAGE;
+        h.fmt = HDF_LEFT | HDF_STRING | (image >= 0 ? HDF_IMAGE : 0);
+        h.iImage = image;
+        SendMessageA(header, HDM_SETITEMA, i, reinterpret_cast<LPARAM>(&h));
     }
 }
 
@@ -248,10 +257,13 @@ LRESULT TfrmBrowser::lvBrowserDblClick(NMHDR&) {
     return 0;
 }
 
-void TfrmBrowser::ActivateSubscribe() {
+bool TfrmBrowser::SubscribeEnabled() const {
     const UINT state = GetMenuState(pmBrowser_, IDM_SUBSCRIBE, MF_BYCOMMAND);
-    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED))) return;
-    mnuSubscribeClick();
+    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+void TfrmBrowser::ActivateSubscribe() {
+    if (SubscribeEnabled()) mnuSubscribeClick();
 }
 
 void TfrmBrowser::SortChannels() {

@@ -29,6 +29,8 @@ public:
     uint8_t SortColumn() const noexcept { return sort_.SortColumn(); }
     bool SortDescending() const noexcept { return sort_.SortDescending(); }
     TConfiguration& Configuration() const { return *configuration_; }
+    // Whether mnuSubscribe is enabled (a row is selected).
+    bool SubscribeEnabled() const;
 
 protected:
     void FormCreate() override;
