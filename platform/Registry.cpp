@@ -144,6 +144,17 @@ std::vector<std::string> TRegKey::SubkeyNames() const {
     return names;
 }
 
+bool TRegKey::Rename(std::string_view newName) {
+    if (!key_ || newName.empty()) return false;
+    // The rename call takes wide text only; names here are ANSI.
+    const std::string n(newName);
+    const int len = MultiByteToWideChar(CP_ACP, 0, n.c_str(), -1, nullptr, 0);
+    if (len <= 0) return false;
+    std::wstring wide(static_cast<size_t>(len), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, n.c_str(), -1, wide.data(), len);
+    return RegRenameKey(Get(), nullptr, wide.c_str()) == ERROR_SUCCESS;
+}
+
 bool RegDeleteTreeRecursive(HKEY root, std::string_view path, REGSAM extraAccess) {
     const std::string p = KeyPath(path);
     if (p.empty()) return false;  // never wipe a whole root

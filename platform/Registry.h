@@ -63,6 +63,10 @@ public:
     // Names of the direct subkeys, in the registry's enumeration order.
     std::vector<std::string> SubkeyNames() const;
 
+    // Renames this open key in place (same parent), with everything below it.
+    // False when the new name is taken, the key is gone or access is denied.
+    bool Rename(std::string_view newName);
+
 private:
     explicit TRegKey(HKEY h) : key_(h) {}
     void WriteRaw(std::string_view name, DWORD type, const void* data, size_t size);

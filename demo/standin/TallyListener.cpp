@@ -1,0 +1,173 @@
+// Stand-in for the sidebar's listening side, for the demo and the tests: a
+// top-level window that registers the change message and, at start and on
+// every notice from another window, reads the tab list from the registry on
+// its own (without the suite's code), shows it, prints it and writes it to a
+// file.
+//
+//   TallyListener.exe [/out FILE] [/broadcast] [/exit-after N]
+//
+//   /out FILE      rewrite FILE after every read (whole, by a rename)
+//   /broadcast     broadcast the notice once, after the first read
+//   /exit-after N  end after the N-th notice
+//
+// The file (and standard output) holds one read:
+//   notice <number of notices so far>
+//   CurrentTabId <value or "none">
+//   <key name>|<title>|<URL>|<CustomizeURL>|<XML>   one line per tab
+//   end
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kMessageName[] = "{3733412C-8982-4D31-BC06-3374A80FE0CB}";
+const char kTallyrail[] = "Software\\Vellomark\\Tallyrail";
+const char kTabs[] = "Software\\Vellomark\\Tallyrail\\Tabs";
+
+UINT changeMessage = 0;
+HWND listBox = nullptr;
+std::string outFile;
+int notices = 0;
+int exitAfter = 0;
+
+bool ReadValue(HKEY key, const char* name, DWORD& type, std::string& data) {
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    data.assign(size, '\0');
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+        ERROR_SUCCESS)
+        return false;
+    data.resize(size);
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && !data.empty() && data.back() == '\0')
+        data.pop_back();
+    return true;
+}
+
+std::string ReadTabs() {
+    std::string out = "notice " + std::to_string(notices) + "\n";
+    HKEY root = nullptr;
+    std::string current = "none";
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTallyrail, 0, KEY_READ, &root) == ERROR_SUCCESS) {
+        DWORD type = 0;
+        std::string data;
+        if (ReadValue(root, "CurrentTabId", type, data) && type == REG_DWORD && data.size() == 4)
+            current = std::to_string(*reinterpret_cast<const LONG*>(data.data()));
+        RegCloseKey(root);
+    }
+    out += "CurrentTabId " + current + "\n";
+    HKEY tabs = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTabs, 0, KEY_READ, &tabs) == ERROR_SUCCESS) {
+        for (DWORD i = 0;; ++i) {
+            char name[256];
+            DWORD len = sizeof name;
+            if (RegEnumKeyExA(tabs, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            HKEY tab = nullptr;
+            if (RegOpenKeyExA(tabs, name, 0, KEY_READ, &tab) != ERROR_SUCCESS) continue;
+            DWORD type = 0;
+            std::string title, url, customize, xml;
+            bool ok = ReadValue(tab, "", type, title) && ReadValue(tab, "URL", type, url);
+            if (ok) {
+                ReadValue(tab, "CustomizeURL", type, customize);
+                std::string raw;
+                xml = ReadValue(tab, "XML", type, raw) && type == REG_DWORD && raw.size() == 4
+                          ? std::to_string(*reinterpret_cast<const DWORD*>(raw.data()))
+                          : "-";
+                out += std::string(name) + "|" + title + "|" + url + "|" + customize + "|" + xml + "\n";
+            }
+            RegCloseKey(tab);
+        }
+        RegCloseKey(tabs);
+    }
+    return out + "end\n";
+}
+
+void Publish() {
+    const std::string text = ReadTabs();
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    if (listBox) {
+        SendMessageA(listBox, LB_RESETCONTENT, 0, 0);
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t nl = text.find('\n', start);
+            const std::string line = text.substr(start, nl - start);
+            SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            start = nl + 1;
+        }
+    }
+    if (!outFile.empty()) {
+        // Written beside and renamed over, so a reader never sees half a list.
+        const std::string tmp = outFile + ".tmp";
+        if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+            MoveFileExA(tmp.c_str(), outFile.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
+    }
+}
+
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (changeMessage != 0 && message == changeMessage) {
+        if (reinterpret_cast<HWND>(wParam) != window) {
+            ++notices;
+            Publish();
+            if (exitAfter > 0 && notices >= exitAfter) PostQuitMessage(0);
+        }
+        return 0;
+    }
+    switch (message) {
+    case WM_SIZE:
+        if (listBox) MoveWindow(listBox, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool broadcast = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "/out" && i + 1 < argc) outFile = argv[++i];
+        else if (a == "/broadcast") broadcast = true;
+        else if (a == "/exit-after" && i + 1 < argc) exitAfter = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: TallyListener [/out FILE] [/broadcast] [/exit-after N]\n");
+            return 2;
+        }
+    }
+    changeMessage = RegisterWindowMessageA(kMessageName);
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = "TallyListenerStandIn";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, wc.lpszClassName, "Tallyrail stand-in sidebar",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 560, 300, nullptr,
+                                  nullptr, instance, nullptr);
+    if (!window) return 1;
+    RECT rc{};
+    GetClientRect(window, &rc);
+    listBox = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, rc.right,
+                              rc.bottom, window, nullptr, instance, nullptr);
+    Publish();
+    if (broadcast) SendMessageA(HWND_BROADCAST, changeMessage, reinterpret_cast<WPARAM>(window), 1);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
