@@ -1,12 +1,23 @@
-// Lookfar's program body: modules start, the main flow runs once, modules
-// finish in reverse order, and the process ends with exit code 0.
+// Lookfar's program body: modules start, the application object is
+// initialised, the main flow runs once, modules finish in reverse order.
 #include <windows.h>
+
+#include <exception>
 
 #include "app/Main.h"
 #include "app/Startup.h"
+#include "platform/Application.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    TStartup startup(LookfarModules());
-    RunMain();
+    try {
+        TStartup startup(LookfarModules());
+        platform::Application().Initialize();
+        RunMain();
+    } catch (...) {
+        // Nothing escapes into the runtime: the error is shown the way a
+        // handler's error is, after the modules have finished.
+        platform::Application().ShowException(std::current_exception());
+        return 1;
+    }
     return 0;
 }

@@ -9,3 +9,11 @@
 #define IDS_ERROR_DOWNLOAD      65325
 #define IDS_ERROR_FORMAT        65326
 #define IDS_BROWSER_TITLE       65327
+
+// The progress window's template and controls.
+#define IDD_FEEDSLOADER         200
+#define IDC_ANIPROCESS          201
+#define IDC_LBLOPERATION        202
+// Cancel is both the default button and the cancel button: Enter and Esc
+// both reach it.
+#define IDC_BTNCANCEL           IDCANCEL

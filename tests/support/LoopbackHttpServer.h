@@ -1,0 +1,68 @@
+#pragma once
+// A tiny HTTP/1.0-style server on 127.0.0.1 (port chosen by the system) for
+// tests: each path answers as its route says, including slow bodies that wait
+// between blocks and connections cut part-way. One connection at a time.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testutil {
+
+struct HttpRoute {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/xml";
+    // The body goes out in blocks of this size, with `pauseMs` after each
+    // block (and, when `gate` is set, a wait for that event after the first).
+    size_t blockSize = 64 * 1024;
+    DWORD pauseMs = 0;
+    HANDLE gate = nullptr;
+    // Close the connection with a reset after this many body bytes.
+    size_t cutAfter = std::string::npos;
+    bool announceLength = true;  // send Content-Length (else close-delimited)
+};
+
+struct HttpRequestLog {
+    std::string requestLine;
+    std::string headers;  // raw header lines
+};
+
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    void Route(const std::string& path, HttpRoute route);
+    unsigned short Port() const { return port_; }
+    std::string Url(const std::string& path) const;
+    std::vector<HttpRequestLog> Requests();
+    // Signalled once the server has sent the first block of a gated route.
+    HANDLE FirstBlockSent() const { return firstBlock_; }
+
+private:
+    void Run();
+    void Serve(SOCKET c);
+
+    SOCKET listener_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
+    HANDLE firstBlock_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::map<std::string, HttpRoute> routes_;
+    std::vector<HttpRequestLog> requests_;
+    std::thread t_;
+    std::vector<std::thread> workers_;  // touched by the accept thread only
+};
+
+// A port on 127.0.0.1 on which nothing listens (bound, then closed).
+unsigned short UnusedLoopbackPort();
+
+}  // namespace testutil
