@@ -126,8 +126,6 @@ void TfrmBrowser::FormCreate() {
                   {VK_APPS, 0, IDM_POPUP},
                   {VK_F10, FSHIFT, IDM_POPUP}});
 
-    const HWND sb = sbStatus();
-    SendMessageA(sb, SB_SETMINHEIGHT, kStatusHeight - 2 * GetSystemMetrics(SM_CYBORDER), 0);
     RECT client;
     GetClientRect(Handle(), &client);
     FormResize(client.right, client.bottom);
@@ -151,15 +149,15 @@ void TfrmBrowser::FormDestroy() {
 }
 
 void TfrmBrowser::FormResize(int clientWidth, int clientHeight) {
+    // The bar does not size itself (CCS_NORESIZE): it keeps its own height
+    // whatever the font, along the bottom edge; the list takes the rest.
     const HWND sb = sbStatus();
     if (!sb) return;
-    SendMessageA(sb, WM_SIZE, 0, 0);  // the bar docks itself to the bottom edge
-    RECT r;
-    GetWindowRect(sb, &r);
-    const int barHeight = r.bottom - r.top;
+    const int barTop = std::max(0, clientHeight - kStatusHeight);
+    MoveWindow(sb, 0, barTop, clientWidth, kStatusHeight, TRUE);
     int parts[] = {kFirstPanelWidth, -1};
     SendMessageA(sb, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
-    MoveWindow(lvBrowser(), 0, 0, clientWidth, std::max(0, clientHeight - barHeight), TRUE);
+    MoveWindow(lvBrowser(), 0, 0, clientWidth, barTop, TRUE);
 }
 
 bool TfrmBrowser::FormContextMenu(HWND target, int x, int y) {

@@ -240,6 +240,34 @@ TEST_F(BrowserForms, ShowsTheChannelsSortedByNameWithTheUpTriangle) {
     GetWindowRect(browser_->Handle(), &w);
     EXPECT_EQ(w.right - w.left, 870);
     EXPECT_EQ(w.bottom - w.top, 640);
+    // The status bar along the bottom, 19 pixels high, its first panel 100
+    // wide; the list fills the rest.
+    RECT client, bar, list;
+    GetClientRect(browser_->Handle(), &client);
+    GetWindowRect(Status(), &bar);
+    GetWindowRect(List(), &list);
+    MapWindowPoints(nullptr, browser_->Handle(), reinterpret_cast<POINT*>(&bar), 2);
+    MapWindowPoints(nullptr, browser_->Handle(), reinterpret_cast<POINT*>(&list), 2);
+    EXPECT_EQ(bar.bottom - bar.top, 19);
+    EXPECT_EQ(bar.bottom, client.bottom);
+    EXPECT_EQ(list.top, 0);
+    EXPECT_EQ(list.bottom, bar.top);
+    EXPECT_EQ(list.right - list.left, client.right);
+    int parts[2] = {};
+    EXPECT_EQ(SendMessageA(Status(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)), 2);
+    EXPECT_EQ(parts[0], 100);
+    EXPECT_EQ(parts[1], -1);
+    // Resizing keeps the layout.
+    SetWindowPos(browser_->Handle(), nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    GetClientRect(browser_->Handle(), &client);
+    GetWindowRect(Status(), &bar);
+    GetWindowRect(List(), &list);
+    MapWindowPoints(nullptr, browser_->Handle(), reinterpret_cast<POINT*>(&bar), 2);
+    MapWindowPoints(nullptr, browser_->Handle(), reinterpret_cast<POINT*>(&list), 2);
+    EXPECT_EQ(bar.bottom, client.bottom);
+    EXPECT_EQ(list.bottom, bar.top);
+    EXPECT_EQ(list.right - list.left, client.right);
 }
 
 TEST_F(BrowserForms, HeaderClicksSortTheRowsAndMoveTheImage) {
