@@ -460,6 +460,89 @@ TEST_F(BrowserForms, AWrongTypedTabEndsTheCreationWithTheError) {
     EXPECT_LE(testutil::TopLevelWindowsOf(GetCurrentProcessId()).size(), before);
 }
 
+// The context menu from the keyboard: the menu key and Shift+F10 open it,
+// Subscribe is its bold default item, disabled until a row is selected, and
+// its items are reached by their letters.
+TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
+    Open();
+    struct Look {
+        bool seen = false;
+        int count = -1;
+        UINT defaultItem = 0;
+        bool subscribeGrayed = false;
+        std::string items;
+    };
+    // Finds the menu window of this process, reads its menu, and answers with
+    // a key sent to the list (the menu's loop takes the thread's keys).
+    auto watch = [this](Look& look, WPARAM answerKey, bool asChar) {
+        return std::thread([this, &look, answerKey, asChar] {
+            HWND menu = nullptr;
+            for (int i = 0; i < 300 && !menu; ++i) {
+                for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
+                    char cls[64] = {};
+                    GetClassNameA(h, cls, sizeof cls);
+                    if (std::string(cls) == "#32768" && IsWindowVisible(h)) menu = h;
+                }
+                if (!menu) Sleep(10);
+            }
+            if (!menu) return;
+            look.seen = true;
+            HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+            look.count = GetMenuItemCount(m);
+            look.defaultItem = GetMenuDefaultItem(m, FALSE, GMDI_USEDISABLED);
+            look.subscribeGrayed = GetMenuState(m, IDM_SUBSCRIBE, MF_BYCOMMAND) & MF_GRAYED;
+            for (int i = 0; i < look.count; ++i) {
+                char text[64] = {};
+                GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                look.items += std::string(text) + ";";
+            }
+            if (asChar)
+                PostMessageA(List(), WM_CHAR, answerKey, 1);
+            else
+                PostKey(List(), answerKey);
+        });
+    };
+    SetFocus(List());
+    {
+        Look look;
+        std::thread t = watch(look, VK_ESCAPE, false);
+        PostKey(List(), VK_APPS);
+        Pump(300);
+        t.join();
+        ASSERT_TRUE(look.seen) << "the menu key opened no menu";
+        EXPECT_EQ(look.count, 4);
+        EXPECT_EQ(look.items, "&Subscribe\tEnter;;&Help\tF1;&About;");
+        EXPECT_EQ(look.defaultItem, static_cast<UINT>(IDM_SUBSCRIBE));
+        EXPECT_TRUE(look.subscribeGrayed);
+    }
+    Select(0);
+    {
+        Look look;
+        std::thread t = watch(look, VK_ESCAPE, false);
+        PostMessageA(List(), WM_KEYDOWN, VK_SHIFT, 1);
+        PostMessageA(List(), WM_KEYDOWN, VK_F10, 1);
+        // The shortcut table reads the shift state from the keyboard.
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = 0x80;
+        SetKeyboardState(keys);
+        Pump(300);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        t.join();
+        ASSERT_TRUE(look.seen) << "Shift+F10 opened no menu";
+        EXPECT_FALSE(look.subscribeGrayed);
+    }
+    // 'a' chooses About from the open menu.
+    Look look;
+    std::thread t = watch(look, 'a', true);
+    ModalDriver about("About", [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
+    PostKey(List(), VK_APPS);
+    Pump(300);
+    t.join();
+    EXPECT_TRUE(about.Seen());
+}
+
 // The subscribe dialog on its own: OK is enabled exactly when both boxes hold
 // a character, as the title is typed or cleared.
 TEST(AddFeedsDialog, OKFollowsBothBoxes) {
