@@ -17,6 +17,7 @@ using TInternetHandle = platform::Owned<InternetTraits>;
 
 constexpr char Agent[] = "Mozilla/3.0 (compatible)";
 constexpr DWORD BlockSize = 8192;
+constexpr long long PreallocateLimit = 256LL * 1024 * 1024;
 
 // The body length the server announced, or -1 when it announced none
 // (chunked or close-delimited answers, non-HTTP resources).
@@ -39,6 +40,14 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, const platform::TEvent
     if (!url) return false;
     if (!IsResponseOK(url.Get())) return false;
 
+    // With the length known, the stream takes the body in one block instead
+    // of growing and copying it again and again (bounded, since the figure is
+    // the server's word).
+    const long long announced = AnnouncedLength(url.Get());
+    if (announced > 0 && announced <= PreallocateLimit) {
+        Stream.SetSize(announced);
+        Stream.Seek(0);
+    }
     char buffer[BlockSize];
     for (;;) {
         DWORD got = 0;
@@ -51,9 +60,10 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, const platform::TEvent
     }
     // A connection closed before the announced length reads like a normal
     // end on some stacks; the length tells the two apart.
-    const long long announced = AnnouncedLength(url.Get());
-    if (announced >= 0 && Stream.Size() != announced) return false;
-    return Stream.Size() > 0;
+    const int64_t received = Stream.Position();
+    if (announced >= 0 && received != announced) return false;
+    Stream.SetSize(received);
+    return received > 0;
 }
 
 }  // namespace

@@ -119,19 +119,24 @@ void TApplication::ProcessMessagesUntil(HANDLE h) {
     }
 }
 
+namespace {
+
+struct DisableState {
+    HWND keep;
+    std::vector<HWND> list;
+};
+
+BOOL CALLBACK CollectEnabled(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<DisableState*>(lp);
+    if (w != s->keep && IsWindowVisible(w) && IsWindowEnabled(w)) s->list.push_back(w);
+    return TRUE;
+}
+
+}  // namespace
+
 std::vector<HWND> TApplication::DisableWindows(HWND keep) {
-    struct State {
-        HWND keep;
-        std::vector<HWND> list;
-    } st{keep, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<State*>(lp);
-            if (w != s->keep && IsWindowVisible(w) && IsWindowEnabled(w)) s->list.push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&st));
+    DisableState st{keep, {}};
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&st));
     for (HWND w : st.list) EnableWindow(w, FALSE);
     return st.list;
 }

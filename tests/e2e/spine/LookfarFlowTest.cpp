@@ -230,6 +230,50 @@ TEST(LookfarFlow, CancelAnsweredNoLetsTheDownloadFinish) {
     ExpectErrorBoxThenExit(lookfar, kFormatText, "after-cancel-no");
 }
 
+TEST(LookfarFlow, CancelConfirmedAfterTheDownloadFinishedKeepsItsResults) {
+    // The downloader ends while the confirmation is open; Yes then marks the
+    // application as ending but changes no result: an error box still shows,
+    // and a parsed directory opens no browser window.
+    struct Case {
+        const char* name;
+        const char* document;
+        const char* boxText;  // nullptr: no box at all
+    } cases[] = {
+        {"unknown-root", "<catalogue/>", kFormatText},
+        {"directory", kDirectory, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server;
+        Gate gate;
+        server.Route("/slow.xml", SlowRoute(c.document, gate));
+        Lookfar lookfar(kPrefix + server.Url("/slow.xml"));
+        HWND progress = lookfar.WaitForDialog(kLoaderCaption);
+        ASSERT_NE(progress, nullptr);
+        PostMessageA(GetDlgItem(progress, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+        HWND confirm = lookfar.WaitForDialog(kCancelCaption);
+        ASSERT_NE(confirm, nullptr);
+        {
+            // Held only for this wait: a handle kept open would keep the
+            // signalled event alive for the next Lookfar.
+            HANDLE finish = OpenEventA(SYNCHRONIZE, FALSE, "stopeddownload.feeds.xml");
+            ASSERT_NE(finish, nullptr);
+            gate.Open();
+            const DWORD w = WaitForSingleObject(finish, 20000);
+            CloseHandle(finish);
+            ASSERT_EQ(w, WAIT_OBJECT_0) << "the downloader did not finish";
+        }
+        Answer(confirm, IDYES);
+        if (c.boxText) {
+            ExpectErrorBoxThenExit(lookfar, c.boxText, std::string("yes-after-finish-") + c.name);
+        } else {
+            ASSERT_TRUE(lookfar.WaitForExit());
+            EXPECT_EQ(lookfar.ExitCode(), 0u);
+            EXPECT_FALSE(lookfar.SawErrorBox());
+        }
+    }
+}
+
 TEST(LookfarFlow, ClosingTheProgressWindowSignalsNothing) {
     LoopbackHttpServer server;
     Gate gate;
