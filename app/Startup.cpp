@@ -1,5 +1,18 @@
 #include "app/Startup.h"
 
+namespace {
+
+// Finalises the modules in Done, the last started first, and empties it.
+void FinaliseAll(std::vector<TModuleInit>& Done) {
+    while (!Done.empty()) {
+        const TModuleInit m = Done.back();
+        Done.pop_back();
+        if (m.Finalize) m.Finalize();
+    }
+}
+
+}  // namespace
+
 TStartup::TStartup(const std::vector<TModuleInit>& modules) {
     try {
         for (const TModuleInit& m : modules) {
@@ -7,15 +20,11 @@ TStartup::TStartup(const std::vector<TModuleInit>& modules) {
             done_.push_back(m);
         }
     } catch (...) {
-        this->~TStartup();  // finalise what was initialised, then report
+        // Not through the destructor: the members are destroyed once more as
+        // the exception leaves the constructor.
+        FinaliseAll(done_);
         throw;
     }
 }
 
-TStartup::~TStartup() {
-    while (!done_.empty()) {
-        const TModuleInit m = done_.back();
-        done_.pop_back();
-        if (m.Finalize) m.Finalize();
-    }
-}
+TStartup::~TStartup() { FinaliseAll(done_); }

@@ -229,18 +229,16 @@ bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
         const long n = ReadRowCount(rowCount->GetNodeValue());
         if (n <= 0) return;
 
-        // Every field that is read must hold a value for each declared row,
-        // so a field is checked before the table is made: a small packet
-        // cannot make the table larger than its fields can fill.
+        // A field that is read must hold a value for every declared row, and
+        // the fields are checked before the table is made. A rowCount beyond
+        // the longest field of the recordset is refused the same way: such
+        // rows could only be empty, and a few bytes must not be able to ask
+        // for millions of them.
         std::vector<std::pair<TXmlDNode*, std::string TWDDXRecord::*>> fields;
         long longest = 0;
         for (TXmlDNode* f : Children(*recordset)) {
             if (!Named(*f, "field")) continue;
-            long children = 0;
-            for (TXmlDNode* v : Children(*f)) {
-                (void)v;
-                ++children;
-            }
+            const long children = news_dom::ChildCount(*f);
             if (children > longest) longest = children;
             TXmlDNode* name = news_dom::Attribute(*f, "name");
             if (!name) continue;

@@ -36,6 +36,9 @@ inline TXmlDNode* Attribute(const TXmlDNode& n, std::string_view name) {
     return n.hasAttributes() ? n.attributes()->getNamedItem(name) : nullptr;
 }
 
+// The number of child nodes of any kind.
+inline int ChildCount(const TXmlDNode& n) { return n.hasChildNodes() ? n.childNodes()->length() : 0; }
+
 inline TXmlDElement* DocumentElement(TXmlDDocument& doc) { return doc.documentElement(); }
 inline const std::string& TagName(const TXmlDElement& e) { return e.tagName(); }
 

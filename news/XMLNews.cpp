@@ -109,8 +109,11 @@ unsigned char FoldUpper(unsigned char c) noexcept {
 int CompareFolded(const std::string& a, const std::string& b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const int ca = FoldUpper(static_cast<unsigned char>(a[i]));
-        const int cb = FoldUpper(static_cast<unsigned char>(b[i]));
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == y) continue;  // the common case needs no folding
+        const int ca = FoldUpper(x);
+        const int cb = FoldUpper(y);
         if (ca != cb) return ca - cb;
     }
     if (a.size() == b.size()) return 0;

@@ -55,8 +55,8 @@ public:
     T& operator[](int index) const { return Items(index); }
 
     void Add(std::unique_ptr<T> rec) {
-        items_.reserve(items_.size() + 1);  // may throw; ownership moves only after
-        items_.push_back(rec.release());
+        items_.push_back(nullptr);  // may throw; the record is still rec's then
+        items_.back() = rec.release();
     }
 
     void Clear() noexcept {

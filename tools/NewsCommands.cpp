@@ -5,15 +5,16 @@
 #include "xml/XUtils.h"
 #include "xml/XXmlDom.h"
 
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
 constexpr int kUnsupported = 2;
 constexpr int kBadInput = 1;
-constexpr int kUsage = 64;
+constexpr int kUsage = 2;
 
 // The registries for one command, as the program's start-up would make them.
 struct TRegistries {
@@ -30,7 +31,9 @@ bool LoadDocument(const std::string& File, TRef<TXmlDDocument>& Doc, std::ostrea
         Err << "cannot open " << File << "\n";
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream content;
+    content << in.rdbuf();
+    const std::string bytes = content.str();
     if (in.bad()) {
         Err << "cannot read " << File << "\n";
         return false;
@@ -140,4 +143,20 @@ int RunFeedCommand(const std::string& File, std::ostream& Out, std::ostream& Err
         Out << "\n";
     }
     return 0;
+}
+
+bool IsNewsCommand(const char* Command) {
+    return std::strcmp(Command, "channels") == 0 || std::strcmp(Command, "feed") == 0 ||
+           std::strcmp(Command, "sort") == 0;
+}
+
+int RunNewsCommand(int argc, char** argv, std::ostream& Out, std::ostream& Err) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "channels" && argc == 3) return RunChannelsCommand(argv[2], Out, Err);
+    if (command == "feed" && argc == 3) return RunFeedCommand(argv[2], Out, Err);
+    if (command == "sort" && argc == 5) return RunSortCommand(argv[2], argv[3], argv[4], Out, Err);
+    Err << "usage: lookfar-xml channels FILE\n"
+           "       lookfar-xml feed FILE\n"
+           "       lookfar-xml sort COLUMN asc|desc FILE\n";
+    return kUsage;
 }

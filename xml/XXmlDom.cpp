@@ -117,17 +117,17 @@ TXmlDNode* TXmlDNode::FindChild(std::string_view Name) const {
 }
 
 int TXmlDNode::insertChild(TXmlDNode* Node, int Position) {
-    const int length = childNodes_ ? childNodes_->length() : 0;
-    if (Position == -1) Position = length;
+    // A node moving within this list counts once; -1 then still means "after
+    // the last", and a bad position is refused before the node leaves its old
+    // parent, so that nothing is lost.
+    const int room = (childNodes_ ? childNodes_->length() : 0) - (Node->parent_ == this ? 1 : 0);
+    if (Position == -1) Position = room;
     if (!(AcceptedChildren(nodeType_) >> Node->nodeType_ & 1u)) {
         if (AcceptedChildren(nodeType_) == 0)
             throw EXmlError(xmlmsg::kNode + Quoted(nodeTypeString()) + xmlmsg::kNoChildren);
         throw EXmlError(xmlmsg::kNode + Quoted(nodeTypeString()) + xmlmsg::kNoChildOfKind +
                         Quoted(Node->nodeTypeString()));
     }
-    // The position is checked before the node leaves its old parent, so that a
-    // bad position loses nothing. A node moving within this list counts once.
-    const int room = Node->parent_ == this ? length - 1 : length;
     if (Position < 0 || Position > room)
         throw EListError("List index out of bounds (" + std::to_string(Position) + ")");
     // Our own reference keeps the node alive while it is between two lists.

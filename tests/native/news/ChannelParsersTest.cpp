@@ -188,9 +188,10 @@ const TChannelCase kChannelCases[] = {
 };
 
 TEST(ChannelParsers, EachRuleGivesItsChannel) {
-    TRegistries registries;
     for (const TChannelCase& c : kChannelCases) {
         SCOPED_TRACE(c.label);
+        // Fresh parsers: a channel parser keeps the fields it does not meet.
+        TRegistries registries;
         Doc doc = Load(c.xml);
         TChannelParser* p = FindChannelParser(*doc);
         ASSERT_NE(p, nullptr);

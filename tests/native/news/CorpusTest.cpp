@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -21,7 +20,9 @@ namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 TEST(Corpus, EveryDocumentLoadsAndParsesOrFailsWithTheToolkitsError) {
@@ -63,7 +64,9 @@ TEST(Corpus, EveryDocumentLoadsAndParsesOrFailsWithTheToolkitsError) {
                 } else if (auto* channel = dynamic_cast<TChannelParser*>(&p)) {
                     records[p.ClassName()] += channel->Items.Count();
                     // Only WDDX has an error of its own ("broken file").
-                    if (std::string(p.ClassName()) != "TWDDXChannelParser") EXPECT_TRUE(ok) << p.ClassName();
+                    if (std::string(p.ClassName()) != "TWDDXChannelParser") {
+                        EXPECT_TRUE(ok) << p.ClassName();
+                    }
                 }
             }
         }

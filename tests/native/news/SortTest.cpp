@@ -144,7 +144,9 @@ TEST(SortChannelRecList, LargeRandomListComesOutOrderedAndComplete) {
             std::multiset<std::string> after;
             for (int i = 0; i < list.Count(); ++i) {
                 after.insert(list[i].URL + "|" + list[i].Title + "|" + list[i].Description);
-                if (i > 0) ASSERT_LE(cmp(list[i - 1], list[i]), 0) << "at " << i;
+                if (i > 0) {
+                    ASSERT_LE(cmp(list[i - 1], list[i]), 0) << "at " << i;
+                }
             }
             EXPECT_EQ(before, after);  // the same records, each whole
         }
@@ -165,7 +167,9 @@ TEST(SortChannelRecList, DegenerateShapes) {
             list.Add(Rec(key));
         }
         SortChannelRecList(list, 0, false);
-        for (int i = 1; i < n; ++i) ASSERT_LE(CompareTitleAsc(list[i - 1], list[i]), 0);
+        for (int i = 1; i < n; ++i) {
+            ASSERT_LE(CompareTitleAsc(list[i - 1], list[i]), 0);
+        }
     }
 }
 

@@ -1,0 +1,776 @@
+// Loading channel directories: LoadFromStream against pugixml, tinyxml2,
+// libxml2 (DOM) and expat (SAX) on the same bytes.
+//
+// For each of four directory shapes (OPML, RSS, rssfeeds, OCS) and two sizes
+// the program generates a document (fixed seed), then measures per contender
+// the time of "parse plus a walk that extracts the channels":
+//   warm: in this process, repeated; the median is reported;
+//   cold: a fresh child process that reads the file and parses once (as
+//         Lookfar does, page faults included); median of a few children.
+// Peak memory is the child's peak resident set growth from before it read the
+// document, divided by the document's size (so it includes the document).
+//
+//   xml_bench [--quick] [--reps N]
+//   --quick: 1 MB and 8 MB instead of 1 MB and 32 MB.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <pugixml.hpp>
+#include <tinyxml2.h>
+
+#include "news/XMLNews.h"
+#include "xml/XXml.h"
+#include "xml/XXmlDom.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Document generation
+
+class TRandom {
+public:
+    explicit TRandom(uint32_t Seed) : s_(Seed) {}
+    uint32_t Next() {
+        s_ ^= s_ << 13;
+        s_ ^= s_ >> 17;
+        s_ ^= s_ << 5;
+        return s_;
+    }
+    int Below(int N) { return static_cast<int>(Next() % static_cast<uint32_t>(N)); }
+    const char* Pick(const std::vector<const char*>& V) { return V[static_cast<size_t>(Below(static_cast<int>(V.size())))]; }
+
+private:
+    uint32_t s_;
+};
+
+const std::vector<const char*> kWords = {
+    "news", "daily", "world", "technology", "science", "sport", "business", "culture", "music",
+    "review", "weekly", "digest", "open", "source", "linux", "windows", "market", "travel",
+    "health", "games", "\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8",  // UTF-8 Cyrillic
+    "\xD0\xBC\xD0\xB8\xD1\x80", "photo", "blog", "radio", "podcast", "local", "weather"};
+const std::vector<const char*> kHosts = {"example.com", "news.example.org", "feeds.example.net",
+                                         "blog.example.ru", "www.example.co.uk"};
+
+std::string Words(TRandom& R, int Min, int Max) {
+    std::string s;
+    const int n = Min + R.Below(Max - Min + 1);
+    for (int i = 0; i < n; ++i) {
+        if (i) s += ' ';
+        s += R.Pick(kWords);
+    }
+    return s;
+}
+
+// Text with the occasional entity, as real directories escape "&" and "<".
+std::string Text(TRandom& R, int Min, int Max) {
+    std::string s = Words(R, Min, Max);
+    if (R.Below(4) == 0) s += " &amp; " + Words(R, 1, 3);
+    if (R.Below(8) == 0) s += " &lt;b&gt;" + Words(R, 1, 2) + "&lt;/b&gt;";
+    if (R.Below(10) == 0) s += " &quot;" + Words(R, 1, 2) + "&quot;";
+    return s;
+}
+
+std::string Url(TRandom& R, int Id, const char* Path) {
+    std::string s = "http://";
+    s += R.Pick(kHosts);
+    s += "/";
+    s += R.Pick(kWords) + std::string("/") + std::to_string(Id) + Path;
+    if (R.Below(3) == 0) s += "?format=rss&amp;lang=en";
+    return s;
+}
+
+enum TShape { shOpml, shRss, shRssFeeds, shOcs };
+const char* kShapeNames[] = {"OPML", "RSS", "rssfeeds", "OCS"};
+
+std::string Generate(TShape Shape, size_t Size) {
+    TRandom r(20261215u + static_cast<uint32_t>(Shape));
+    std::string d = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- channel directory, generated -->\n";
+    int id = 0;
+    switch (Shape) {
+    case shOpml:
+        d += "<opml version=\"1.1\">\n  <head>\n    <title>Channel directory</title>\n"
+             "    <dateCreated>Tue, 15 Dec 2026 12:00:00 GMT</dateCreated>\n  </head>\n  <body>\n";
+        while (d.size() < Size) {
+            const bool group = r.Below(20) == 0;
+            if (group) d += "    <outline text=\"" + Words(r, 1, 2) + "\">\n";
+            const int n = group ? 3 + r.Below(5) : 1;
+            for (int i = 0; i < n; ++i, ++id) {
+                d += group ? "      " : "    ";
+                d += "<outline text=\"" + Text(r, 1, 4) + "\" description=\"" + Text(r, 4, 14) +
+                     "\" xmlUrl=\"" + Url(r, id, "/rss.xml") + "\" htmlUrl=\"" + Url(r, id, "/") +
+                     "\" type=\"rss\" language=\"" + (r.Below(2) ? "en" : "ru") + "\"/>\n";
+            }
+            if (group) d += "    </outline>\n";
+            if (r.Below(50) == 0) d += "    <!-- " + Words(r, 2, 6) + " -->\n";
+        }
+        d += "  </body>\n</opml>\n";
+        break;
+    case shRss:
+        d += "<rss version=\"2.0\">\n<channel>\n  <title>Channels</title>\n  <link>http://example.com/</link>\n"
+             "  <description>A directory of channels</description>\n";
+        while (d.size() < Size) {
+            d += "  <item>\n    <title>" + Text(r, 1, 4) + "</title>\n    <link>" + Url(r, id++, "/rss.xml") +
+                 "</link>\n";
+            if (r.Below(3) == 0)
+                d += "    <description><![CDATA[<p>" + Words(r, 6, 20) + "</p>]]></description>\n";
+            else
+                d += "    <description>" + Text(r, 6, 20) + "</description>\n";
+            d += "    <category>" + Words(r, 1, 1) + "</category>\n    <pubDate>Tue, 15 Dec 2026 " +
+                 std::to_string(10 + r.Below(10)) + ":00:00 GMT</pubDate>\n  </item>\n";
+            if (r.Below(50) == 0) d += "  <!-- " + Words(r, 2, 6) + " -->\n";
+        }
+        d += "</channel>\n</rss>\n";
+        break;
+    case shRssFeeds:
+        d += "<rssfeeds>\n";
+        while (d.size() < Size) {
+            d += "\t<channel>\n\t\t<title>" + Text(r, 1, 4) + "</title>\n\t\t<description>" + Text(r, 4, 16) +
+                 "</description>\n\t\t<link>" + Url(r, id++, "/rss.xml") + "</link>\n\t\t<language>" +
+                 (r.Below(2) ? "en" : "ru") + "</language>\n\t</channel>\n";
+            if (r.Below(50) == 0) d += "\t<!-- " + Words(r, 2, 6) + " -->\n";
+        }
+        d += "</rssfeeds>\n";
+        break;
+    case shOcs:
+        d += "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+             "xmlns:dc=\"http://purl.org/metadata/dublin_core#\" xmlns:ocs=\"http://alchemy.openjava.org/ocs/directory#\">\n"
+             " <rdf:description about=\"http://example.com/ocs.xml\">\n  <dc:title>Directory</dc:title>\n"
+             "  <dc:creator>Generator</dc:creator>\n";
+        while (d.size() < Size) {
+            const int i = id++;
+            d += "  <rdf:description about=\"" + Url(r, i, "/") + "\">\n   <dc:title>" + Text(r, 1, 4) +
+                 "</dc:title>\n   <dc:description>" + Text(r, 4, 16) + "</dc:description>\n   <dc:subject>" +
+                 Words(r, 1, 2) + "</dc:subject>\n   <rdf:description about=\"" + Url(r, i, "/rss.xml") +
+                 "\">\n    <dc:language>en</dc:language>\n    <ocs:format>http://my.netscape.com/rdf/simple/0.9/</ocs:format>\n"
+                 "    <ocs:updatePeriod>hourly</ocs:updatePeriod>\n   </rdf:description>\n  </rdf:description>\n";
+            if (r.Below(50) == 0) d += "  <!-- " + Words(r, 2, 6) + " -->\n";
+        }
+        d += " </rdf:description>\n</rdf:RDF>\n";
+        break;
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+// The walk: the channels a directory parser would take, as strings.
+
+struct TChannel {
+    std::string title, description, url;
+};
+using TChannels = std::vector<TChannel>;
+
+// Field names per shape: container path and the three fields.
+struct TFieldNames {
+    const char* title;
+    const char* description;
+    const char* url;
+};
+
+// --- ours -----------------------------------------------------------------
+
+void WalkOurs(TShape Shape, TXmlDDocument* Doc, TChannels& Out) {
+    TXmlDElement* root = Doc->documentElement();
+    if (!root) return;
+    auto fields = [&](TXmlDNode* Item, const char* T, const char* D, const char* U) {
+        TChannel c;
+        for (TXmlDNode* n = Item->firstChild(); n; n = n->nextSibling()) {
+            if (n->nodeName() == T)
+                c.title = n->GetText();
+            else if (n->nodeName() == D)
+                c.description = n->GetText();
+            else if (U && n->nodeName() == U)
+                c.url = n->GetText();
+        }
+        return c;
+    };
+    switch (Shape) {
+    case shOpml: {
+        TXmlDNode* body = root->FindChild("body");
+        if (!body) return;
+        for (TXmlDNode* o = body->firstChild(); o; o = o->nextSibling()) {
+            if (o->nodeName() != "outline") continue;
+            TChannel c;
+            int found = 0;
+            TXmlDNamedNodeMap* attrs = o->attributes();
+            for (int i = 0; i < attrs->length(); ++i) {
+                auto* a = static_cast<TXmlDAttribute*>(attrs->item(i));
+                if (a->nodeName() == "text") c.title = a->value(), ++found;
+                else if (a->nodeName() == "description") c.description = a->value(), ++found;
+                else if (a->nodeName() == "xmlUrl") c.url = a->value(), ++found;
+            }
+            if (found == 3) Out.push_back(std::move(c));
+        }
+        break;
+    }
+    case shRss: {
+        TXmlDNode* channel = root->FindChild("channel");
+        if (!channel) return;
+        for (TXmlDNode* i = channel->firstChild(); i; i = i->nextSibling())
+            if (i->nodeName() == "item" && i->hasChildNodes()) Out.push_back(fields(i, "title", "description", "link"));
+        break;
+    }
+    case shRssFeeds:
+        for (TXmlDNode* i = root->firstChild(); i; i = i->nextSibling())
+            if (i->nodeName() == "channel" && i->hasChildNodes()) Out.push_back(fields(i, "title", "description", "link"));
+        break;
+    case shOcs: {
+        TXmlDNode* top = root->FindChild("rdf:description");
+        if (!top) return;
+        for (TXmlDNode* i = top->firstChild(); i; i = i->nextSibling()) {
+            if (i->nodeName() != "rdf:description" || !i->hasChildNodes()) continue;
+            TChannel c = fields(i, "dc:title", "dc:description", nullptr);
+            for (TXmlDNode* f = i->firstChild(); f; f = f->nextSibling())
+                if (f->nodeName() == "rdf:description")
+                    if (TXmlDNode* about = f->attributes()->getNamedItem("about"))
+                        c.url = static_cast<TXmlDAttribute*>(about)->value();
+            Out.push_back(std::move(c));
+        }
+        break;
+    }
+    }
+}
+
+// --- pugixml --------------------------------------------------------------
+
+void WalkPugi(TShape Shape, const pugi::xml_document& Doc, TChannels& Out) {
+    pugi::xml_node root = Doc.document_element();
+    auto fields = [&](pugi::xml_node Item, const char* T, const char* D, const char* U) {
+        TChannel c;
+        for (pugi::xml_node n = Item.first_child(); n; n = n.next_sibling()) {
+            if (!std::strcmp(n.name(), T))
+                c.title = n.child_value();
+            else if (!std::strcmp(n.name(), D))
+                c.description = n.child_value();
+            else if (U && !std::strcmp(n.name(), U))
+                c.url = n.child_value();
+        }
+        return c;
+    };
+    switch (Shape) {
+    case shOpml:
+        for (pugi::xml_node o = root.child("body").first_child(); o; o = o.next_sibling()) {
+            if (std::strcmp(o.name(), "outline")) continue;
+            TChannel c;
+            int found = 0;
+            for (pugi::xml_attribute a = o.first_attribute(); a; a = a.next_attribute()) {
+                if (!std::strcmp(a.name(), "text")) c.title = a.value(), ++found;
+                else if (!std::strcmp(a.name(), "description")) c.description = a.value(), ++found;
+                else if (!std::strcmp(a.name(), "xmlUrl")) c.url = a.value(), ++found;
+            }
+            if (found == 3) Out.push_back(std::move(c));
+        }
+        break;
+    case shRss:
+        for (pugi::xml_node i = root.child("channel").first_child(); i; i = i.next_sibling())
+            if (!std::strcmp(i.name(), "item") && i.first_child()) Out.push_back(fields(i, "title", "description", "link"));
+        break;
+    case shRssFeeds:
+        for (pugi::xml_node i = root.first_child(); i; i = i.next_sibling())
+            if (!std::strcmp(i.name(), "channel") && i.first_child()) Out.push_back(fields(i, "title", "description", "link"));
+        break;
+    case shOcs:
+        for (pugi::xml_node i = root.child("rdf:description").first_child(); i; i = i.next_sibling()) {
+            if (std::strcmp(i.name(), "rdf:description") || !i.first_child()) continue;
+            TChannel c = fields(i, "dc:title", "dc:description", nullptr);
+            for (pugi::xml_node f = i.first_child(); f; f = f.next_sibling())
+                if (!std::strcmp(f.name(), "rdf:description"))
+                    if (pugi::xml_attribute about = f.attribute("about")) c.url = about.value();
+            Out.push_back(std::move(c));
+        }
+        break;
+    }
+}
+
+// --- tinyxml2 -------------------------------------------------------------
+
+std::string TinyText(const tinyxml2::XMLElement* E) {
+    const char* t = E->GetText();
+    return t ? t : "";
+}
+
+void WalkTiny(TShape Shape, const tinyxml2::XMLDocument& Doc, TChannels& Out) {
+    const tinyxml2::XMLElement* root = Doc.RootElement();
+    if (!root) return;
+    auto fields = [&](const tinyxml2::XMLElement* Item, const char* T, const char* D, const char* U) {
+        TChannel c;
+        for (auto* n = Item->FirstChildElement(); n; n = n->NextSiblingElement()) {
+            if (!std::strcmp(n->Name(), T))
+                c.title = TinyText(n);
+            else if (!std::strcmp(n->Name(), D))
+                c.description = TinyText(n);
+            else if (U && !std::strcmp(n->Name(), U))
+                c.url = TinyText(n);
+        }
+        return c;
+    };
+    switch (Shape) {
+    case shOpml: {
+        const auto* body = root->FirstChildElement("body");
+        for (auto* o = body ? body->FirstChildElement("outline") : nullptr; o; o = o->NextSiblingElement("outline")) {
+            TChannel c;
+            int found = 0;
+            for (auto* a = o->FirstAttribute(); a; a = a->Next()) {
+                if (!std::strcmp(a->Name(), "text")) c.title = a->Value(), ++found;
+                else if (!std::strcmp(a->Name(), "description")) c.description = a->Value(), ++found;
+                else if (!std::strcmp(a->Name(), "xmlUrl")) c.url = a->Value(), ++found;
+            }
+            if (found == 3) Out.push_back(std::move(c));
+        }
+        break;
+    }
+    case shRss: {
+        const auto* ch = root->FirstChildElement("channel");
+        for (auto* i = ch ? ch->FirstChildElement("item") : nullptr; i; i = i->NextSiblingElement("item"))
+            if (!i->NoChildren()) Out.push_back(fields(i, "title", "description", "link"));
+        break;
+    }
+    case shRssFeeds:
+        for (auto* i = root->FirstChildElement("channel"); i; i = i->NextSiblingElement("channel"))
+            if (!i->NoChildren()) Out.push_back(fields(i, "title", "description", "link"));
+        break;
+    case shOcs: {
+        const auto* top = root->FirstChildElement("rdf:description");
+        for (auto* i = top ? top->FirstChildElement("rdf:description") : nullptr; i;
+             i = i->NextSiblingElement("rdf:description")) {
+            if (i->NoChildren()) continue;
+            TChannel c = fields(i, "dc:title", "dc:description", nullptr);
+            for (auto* f = i->FirstChildElement("rdf:description"); f; f = f->NextSiblingElement("rdf:description"))
+                if (const char* about = f->Attribute("about")) c.url = about;
+            Out.push_back(std::move(c));
+        }
+        break;
+    }
+    }
+}
+
+// --- libxml2 --------------------------------------------------------------
+
+bool Named(const xmlNode* N, const char* Name) {
+    // Qualified names as written, like the other contenders.
+    if (N->type != XML_ELEMENT_NODE) return false;
+    const char* colon = std::strchr(Name, ':');
+    if (!colon) return !N->ns || !N->ns->prefix ? !std::strcmp(reinterpret_cast<const char*>(N->name), Name) : false;
+    const size_t plen = static_cast<size_t>(colon - Name);
+    return N->ns && N->ns->prefix && std::strlen(reinterpret_cast<const char*>(N->ns->prefix)) == plen &&
+           !std::strncmp(reinterpret_cast<const char*>(N->ns->prefix), Name, plen) &&
+           !std::strcmp(reinterpret_cast<const char*>(N->name), colon + 1);
+}
+
+std::string LxText(const xmlNode* N) {
+    xmlChar* t = xmlNodeGetContent(N);
+    std::string s = t ? reinterpret_cast<const char*>(t) : "";
+    xmlFree(t);
+    return s;
+}
+
+xmlNode* LxChild(xmlNode* N, const char* Name) {
+    for (xmlNode* c = N ? N->children : nullptr; c; c = c->next)
+        if (Named(c, Name)) return c;
+    return nullptr;
+}
+
+void WalkLibxml(TShape Shape, xmlDoc* Doc, TChannels& Out) {
+    xmlNode* root = xmlDocGetRootElement(Doc);
+    if (!root) return;
+    auto fields = [&](xmlNode* Item, const char* T, const char* D, const char* U) {
+        TChannel c;
+        for (xmlNode* n = Item->children; n; n = n->next) {
+            if (Named(n, T))
+                c.title = LxText(n);
+            else if (Named(n, D))
+                c.description = LxText(n);
+            else if (U && Named(n, U))
+                c.url = LxText(n);
+        }
+        return c;
+    };
+    switch (Shape) {
+    case shOpml:
+        for (xmlNode* o = LxChild(root, "body") ? LxChild(root, "body")->children : nullptr; o; o = o->next) {
+            if (!Named(o, "outline")) continue;
+            TChannel c;
+            int found = 0;
+            for (xmlAttr* a = o->properties; a; a = a->next) {
+                const char* name = reinterpret_cast<const char*>(a->name);
+                if (!std::strcmp(name, "text")) c.title = LxText(reinterpret_cast<xmlNode*>(a)), ++found;
+                else if (!std::strcmp(name, "description")) c.description = LxText(reinterpret_cast<xmlNode*>(a)), ++found;
+                else if (!std::strcmp(name, "xmlUrl")) c.url = LxText(reinterpret_cast<xmlNode*>(a)), ++found;
+            }
+            if (found == 3) Out.push_back(std::move(c));
+        }
+        break;
+    case shRss:
+        for (xmlNode* i = LxChild(root, "channel") ? LxChild(root, "channel")->children : nullptr; i; i = i->next)
+            if (Named(i, "item") && i->children) Out.push_back(fields(i, "title", "description", "link"));
+        break;
+    case shRssFeeds:
+        for (xmlNode* i = root->children; i; i = i->next)
+            if (Named(i, "channel") && i->children) Out.push_back(fields(i, "title", "description", "link"));
+        break;
+    case shOcs:
+        for (xmlNode* i = LxChild(root, "rdf:description") ? LxChild(root, "rdf:description")->children : nullptr; i;
+             i = i->next) {
+            if (!Named(i, "rdf:description") || !i->children) continue;
+            TChannel c = fields(i, "dc:title", "dc:description", nullptr);
+            for (xmlNode* f = i->children; f; f = f->next)
+                if (Named(f, "rdf:description"))
+                    if (xmlChar* about = xmlGetProp(f, reinterpret_cast<const xmlChar*>("about"))) {
+                        c.url = reinterpret_cast<const char*>(about);
+                        xmlFree(about);
+                    }
+            Out.push_back(std::move(c));
+        }
+        break;
+    }
+}
+
+// --- expat (SAX: the walk happens while parsing) ---------------------------
+
+struct TExpatState {
+    TShape shape;
+    TChannels* out;
+    std::vector<std::string> path;  // element names from the root
+    TChannel current;
+    std::string* field = nullptr;   // where character data goes
+    int itemDepth = 0;              // depth of the channel element being built
+    bool itemHasChildren = false;
+};
+
+void XMLCALL ExpatStart(void* User, const XML_Char* Name, const XML_Char** Attrs) {
+    auto& s = *static_cast<TExpatState*>(User);
+    s.path.emplace_back(Name);
+    const size_t depth = s.path.size();
+    auto at = [&](size_t d, const char* n) { return s.path.size() > d && s.path[d] == n; };
+    switch (s.shape) {
+    case shOpml:
+        if (depth == 3 && at(1, "body") && at(2, "outline")) {
+            TChannel c;
+            int found = 0;
+            for (const XML_Char** a = Attrs; *a; a += 2) {
+                if (!std::strcmp(a[0], "text")) c.title = a[1], ++found;
+                else if (!std::strcmp(a[0], "description")) c.description = a[1], ++found;
+                else if (!std::strcmp(a[0], "xmlUrl")) c.url = a[1], ++found;
+            }
+            if (found == 3) s.out->push_back(std::move(c));
+        }
+        return;
+    case shRss:
+    case shRssFeeds: {
+        const size_t itemDepth = s.shape == shRss ? 3 : 2;
+        const char* itemName = s.shape == shRss ? "item" : "channel";
+        if (depth == itemDepth && s.path.back() == itemName && (s.shape == shRssFeeds || at(1, "channel"))) {
+            s.current = TChannel();
+            s.itemDepth = static_cast<int>(depth);
+            s.itemHasChildren = false;
+        } else if (s.itemDepth && depth == static_cast<size_t>(s.itemDepth) + 1) {
+            s.itemHasChildren = true;
+            if (s.path.back() == "title") s.field = &s.current.title, s.current.title.clear();
+            else if (s.path.back() == "description") s.field = &s.current.description, s.current.description.clear();
+            else if (s.path.back() == "link") s.field = &s.current.url, s.current.url.clear();
+        }
+        return;
+    }
+    case shOcs:
+        if (depth == 3 && at(1, "rdf:description") && s.path.back() == "rdf:description") {
+            s.current = TChannel();
+            s.itemDepth = 3;
+        } else if (s.itemDepth && depth == 4) {
+            if (s.path.back() == "dc:title") s.field = &s.current.title, s.current.title.clear();
+            else if (s.path.back() == "dc:description") s.field = &s.current.description, s.current.description.clear();
+            else if (s.path.back() == "rdf:description")
+                for (const XML_Char** a = Attrs; *a; a += 2)
+                    if (!std::strcmp(a[0], "about")) s.current.url = a[1];
+        }
+        return;
+    }
+}
+
+void XMLCALL ExpatEnd(void* User, const XML_Char*) {
+    auto& s = *static_cast<TExpatState*>(User);
+    const size_t depth = s.path.size();
+    if (s.itemDepth && depth == static_cast<size_t>(s.itemDepth) + 1) s.field = nullptr;
+    if (s.itemDepth && depth == static_cast<size_t>(s.itemDepth)) {
+        if (s.shape == shOcs || s.itemHasChildren) s.out->push_back(std::move(s.current));
+        s.itemDepth = 0;
+    }
+    s.path.pop_back();
+}
+
+void XMLCALL ExpatText(void* User, const XML_Char* Text, int Len) {
+    auto& s = *static_cast<TExpatState*>(User);
+    // Only text directly inside the field element (the channels' fields hold
+    // nothing else).
+    if (s.field && s.path.size() == static_cast<size_t>(s.itemDepth) + 1) s.field->append(Text, static_cast<size_t>(Len));
+}
+
+// ---------------------------------------------------------------------------
+// Contenders: parse Doc, walk, fill Out; the parsed tree is freed after the
+// timing, by the returned cleanup.
+
+struct TContender {
+    const char* name;
+    // Parses and walks; returns false on a parse error.
+    std::function<bool(TShape, const std::string&, TMemoryStream&, TChannels&, std::function<void()>&)> run;
+};
+
+std::vector<TContender> Contenders() {
+    return {
+        {"LoadFromStream",
+         [](TShape s, const std::string&, TMemoryStream& ms, TChannels& out, std::function<void()>& cleanup) {
+             auto* doc = new TXmlDDocument;
+             TRef<TXmlDDocument>* held = new TRef<TXmlDDocument>(doc);
+             cleanup = [held] { held->Dispose(); delete held; };
+             ms.Seek(0);
+             try {
+                 doc->LoadFromStream(ms);
+             } catch (const EXmlError&) {
+                 return false;
+             }
+             WalkOurs(s, doc, out);
+             return true;
+         }},
+        {"pugixml",
+         [](TShape s, const std::string& d, TMemoryStream&, TChannels& out, std::function<void()>& cleanup) {
+             auto* doc = new pugi::xml_document;
+             cleanup = [doc] { delete doc; };
+             if (!doc->load_buffer(d.data(), d.size())) return false;
+             WalkPugi(s, *doc, out);
+             return true;
+         }},
+        {"tinyxml2",
+         [](TShape s, const std::string& d, TMemoryStream&, TChannels& out, std::function<void()>& cleanup) {
+             auto* doc = new tinyxml2::XMLDocument;
+             cleanup = [doc] { delete doc; };
+             if (doc->Parse(d.data(), d.size()) != tinyxml2::XML_SUCCESS) return false;
+             WalkTiny(s, *doc, out);
+             return true;
+         }},
+        {"libxml2",
+         [](TShape s, const std::string& d, TMemoryStream&, TChannels& out, std::function<void()>& cleanup) {
+             xmlDoc* doc = xmlReadMemory(d.data(), static_cast<int>(d.size()), nullptr, nullptr, XML_PARSE_NONET);
+             cleanup = [doc] { xmlFreeDoc(doc); };
+             if (!doc) return false;
+             WalkLibxml(s, doc, out);
+             return true;
+         }},
+        {"expat",
+         [](TShape s, const std::string& d, TMemoryStream&, TChannels& out, std::function<void()>& cleanup) {
+             XML_Parser p = XML_ParserCreate(nullptr);
+             cleanup = [p] { XML_ParserFree(p); };
+             TExpatState state{s, &out, {}, {}, nullptr, 0, false};
+             XML_SetUserData(p, &state);
+             XML_SetElementHandler(p, ExpatStart, ExpatEnd);
+             XML_SetCharacterDataHandler(p, ExpatText);
+             return XML_Parse(p, d.data(), static_cast<int>(d.size()), 1) == XML_STATUS_OK;
+         }},
+        // Lookfar's whole job: load, FindDirectoryParser, Parse into Channels.
+        {"whole job",
+         [](TShape, const std::string&, TMemoryStream& ms, TChannels& out, std::function<void()>& cleanup) {
+             auto* held = new TRef<TXmlDDocument>(new TXmlDDocument);
+             cleanup = [held] { held->Dispose(); delete held; };
+             ms.Seek(0);
+             try {
+                 (*held)->LoadFromStream(ms);
+             } catch (const EXmlError&) {
+                 return false;
+             }
+             TFeedsParser* parser = FindDirectoryParser(**held);
+             if (!parser || !parser->Parse(**held)) return false;
+             out.resize(static_cast<size_t>(parser->Channels.Count()));  // the count only
+             return true;
+         }},
+    };
+}
+
+double Seconds(std::chrono::steady_clock::duration D) {
+    return std::chrono::duration<double>(D).count();
+}
+
+double Median(std::vector<double> V) {
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+long RssKb(const char* Field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    const size_t n = std::strlen(Field);
+    while (std::fgets(line, sizeof line, f))
+        if (!std::strncmp(line, Field, n)) kb = std::atol(line + n);
+    std::fclose(f);
+    return kb;
+}
+
+// Child process: read the file, parse and walk once, print
+// "<seconds> <peak bytes over the start> <channels>".
+int ColdChild(int Contender, int Shape, const char* Path) {
+    const long startKb = RssKb("VmRSS:");
+    std::string d;
+    TMemoryStream ms;
+    // Ours read a TMemoryStream: LoadFromStream (first) and the whole job (last).
+    const bool ours = Contender == 0 || Contender == static_cast<int>(Contenders().size()) - 1;
+    // Storage sized once, so that no contender pays for growing it.
+    const auto size = static_cast<int64_t>(fs::file_size(Path));
+    if (ours) {
+        ms.SetSize(size);
+        ms.Seek(0);
+    } else {
+        d.reserve(static_cast<size_t>(size));
+    }
+    if (FILE* f = std::fopen(Path, "rb")) {
+        char block[1 << 16];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+            if (ours)
+                ms.WriteBuffer(block, n);
+            else
+                d.append(block, n);
+        }
+        std::fclose(f);
+    }
+    TChannels out;
+    std::function<void()> cleanup;
+    const auto contenders = Contenders();
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), d, ms, out, cleanup);
+    const double secs = Seconds(std::chrono::steady_clock::now() - t0);
+    const long peakKb = RssKb("VmHWM:");
+    if (cleanup) cleanup();
+    std::printf("%.6f %ld %zu\n", secs, (peakKb - startKb) * 1024, ok ? out.size() : 0);
+    return ok ? 0 : 1;
+}
+
+struct TCold {
+    double seconds;
+    double peakBytes;
+    size_t channels;
+};
+
+TCold RunCold(const std::string& Self, int Contender, int Shape, const std::string& Path, int Reps) {
+    std::vector<double> secs, peaks;
+    size_t channels = 0;
+    for (int i = 0; i < Reps; ++i) {
+        const std::string cmd = "'" + Self + "' --cold " + std::to_string(Contender) + " " + std::to_string(Shape) +
+                                " '" + Path + "'";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) continue;
+        double s = 0, peak = 0;
+        if (std::fscanf(p, "%lf %lf %zu", &s, &peak, &channels) == 3) {
+            secs.push_back(s);
+            peaks.push_back(peak);
+        }
+        pclose(p);
+    }
+    if (secs.empty()) return {0, 0, 0};
+    return {Median(secs), Median(peaks), channels};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    struct TRegistries {  // what Lookfar's start-up object does for XMLNews
+        TRegistries() { XMLNewsInitialize(); }
+        ~TRegistries() { XMLNewsFinalize(); }
+    } registries;
+    if (argc == 5 && !std::strcmp(argv[1], "--cold")) return ColdChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+
+    bool quick = false;
+    int warmReps = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quick"))
+            quick = true;
+        else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc)
+            warmReps = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: xml_bench [--quick] [--reps N]\n");
+            return 2;
+        }
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const fs::path dir = fs::temp_directory_path() / ("lookfar-xml-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const size_t sizes[] = {1u << 20, quick ? 8u << 20 : 32u << 20};
+    const auto contenders = Contenders();
+
+    std::printf("Loading channel directories: parse plus a walk that extracts the channels.\n"
+                "warm = median in one process, cold = median of fresh processes parsing once,\n"
+                "peak = peak RSS growth from before reading the document / document size.\n"
+                "ratio = LoadFromStream speed / contender speed (above 1: ours is faster).\n\n");
+    std::printf("%-9s %6s %-15s %9s %9s %6s %9s %7s %7s\n", "shape", "size", "contender", "warm MB/s", "cold MB/s",
+                "peak", "channels", "warm x", "cold x");
+    for (size_t size : sizes) {
+        for (int shape = 0; shape < 4; ++shape) {
+            const std::string doc = Generate(static_cast<TShape>(shape), size);
+            const fs::path path = dir / (std::string(kShapeNames[shape]) + ".xml");
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(doc.data(), 1, doc.size(), f);
+                std::fclose(f);
+            }
+            TMemoryStream ms(doc);
+            const double mb = static_cast<double>(doc.size()) / (1 << 20);
+            const int reps = warmReps > 0 ? warmReps : (size <= (1u << 20) ? 31 : 5);
+            const int coldReps = 3;
+            double oursWarm = 0, oursCold = 0;
+            std::vector<double> warmOf(contenders.size()), coldOf(contenders.size());
+            for (size_t c = 0; c < contenders.size(); ++c) {
+                std::vector<double> times;
+                size_t channels = 0;
+                bool ok = true;
+                for (int r = 0; r < reps && ok; ++r) {
+                    TChannels out;
+                    std::function<void()> cleanup;
+                    const auto t0 = std::chrono::steady_clock::now();
+                    ok = contenders[c].run(static_cast<TShape>(shape), doc, ms, out, cleanup);
+                    times.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+                    channels = out.size();
+                    if (cleanup) cleanup();
+                }
+                const TCold cold = RunCold(self, static_cast<int>(c), shape, path.string(), coldReps);
+                const double warm = ok ? mb / Median(times) : 0;
+                const double coldMbs = cold.seconds > 0 ? mb / cold.seconds : 0;
+                if (c == 0) {
+                    oursWarm = warm;
+                    oursCold = coldMbs;
+                }
+                warmOf[c] = warm;
+                coldOf[c] = coldMbs;
+                char warmRatio[16] = "", coldRatio[16] = "";
+                if (c > 0 && warm > 0) std::snprintf(warmRatio, sizeof warmRatio, "%.2f", oursWarm / warm);
+                if (c > 0 && coldMbs > 0) std::snprintf(coldRatio, sizeof coldRatio, "%.2f", oursCold / coldMbs);
+                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %5.1fx %9zu %7s %7s%s\n", kShapeNames[shape], size >> 20,
+                            contenders[c].name, warm, coldMbs, cold.peakBytes / static_cast<double>(doc.size()),
+                            channels, warmRatio, coldRatio, ok ? "" : "  (parse failed)");
+                std::fflush(stdout);
+            }
+            // The whole job (the last contender) against each of the others.
+            std::printf("%-9s %5zuM whole job / contender, warm (cold):", kShapeNames[shape], size >> 20);
+            const size_t job = contenders.size() - 1;
+            for (size_t c = 0; c < job; ++c)
+                std::printf("  %s %.2f (%.2f)", contenders[c].name, warmOf[c] > 0 ? warmOf[job] / warmOf[c] : 0.0,
+                            coldOf[c] > 0 ? coldOf[job] / coldOf[c] : 0.0);
+            std::printf("\n\n");
+            fs::remove(path);
+        }
+    }
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,98 @@
+// Fuzz target: tokenizer (plain and with value splitting), loader, and GetXml of
+// the result, with three properties checked beside "no crash, leak or hang":
+// - split tokens joined again equal the unsplit tokens, failure included;
+// - a loaded document written with GetXml loads again into the same text;
+// - clones and text of the loaded tree can be taken.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "xml/XXml.h"
+#include "xml/XXmlDom.h"
+
+namespace {
+
+struct TTok {
+    int kind;
+    std::string name, value;
+    bool operator==(const TTok&) const = default;
+};
+
+// Tokens of Input with pieces of split values joined; the failure message, if
+// any, is the last entry (kind -1).
+std::vector<TTok> Tokens(const std::string& Input, int MaxValueLength) {
+    TMemoryStream ms(Input);
+    TXmlReader r;
+    r.MaxValueLength = MaxValueLength;
+    r.Open(&ms, false);
+    std::vector<TTok> out;
+    try {
+        for (;;) {
+            const TXmlTokenKind k = r.ReadToken();
+            if (!r.FirstPiece) {
+                if (out.empty() || out.back().kind != k) abort();
+                out.back().value += r.Value;
+            } else {
+                out.push_back({k, r.Name, r.Value});
+            }
+            if (k == tkEndOfInput) break;
+        }
+    } catch (const EXmlReader& e) {
+        out.push_back({-1, e.what(), ""});
+    }
+    return out;
+}
+
+// A document whose element names begin with "!" or "?" (possible after "< ")
+// cannot be written back as the same markup; every other one must be.
+bool HasAmbiguousName(const TXmlDNode* N) {
+    for (const TXmlDNode* c = N->firstChild(); c; c = c->nextSibling()) {
+        if (c->nodeType() == ntElement && !c->nodeName().empty() &&
+            (c->nodeName()[0] == '!' || c->nodeName()[0] == '?'))
+            return true;
+        if (HasAmbiguousName(c)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    const std::string input(reinterpret_cast<const char*>(Data), Size);
+
+    const std::vector<TTok> plain = Tokens(input, 0);
+    static const int kSplits[] = {1, 100, 8191, 9000};
+    if (Tokens(input, kSplits[Size % 4]) != plain) abort();
+
+    TRef<TXmlDDocument> doc(new TXmlDDocument);
+    TMemoryStream ms(input);
+    bool loaded = true;
+    try {
+        doc->LoadFromStream(ms);
+    } catch (const EXmlError&) {
+        loaded = false;
+    }
+    const std::string xml = doc->GetXml();
+    (void)doc->GetText();
+    TRef<TXmlDNode> copy(doc->CloneNode());
+    if (TXmlDElement* root = doc->documentElement()) {
+        (void)root->GetText();
+        (void)root->getAttribute("a");
+        TRef<TXmlDNode> rootCopy(root->CloneNode());
+    }
+    if (loaded && !HasAmbiguousName(doc.Get())) {
+        TRef<TXmlDDocument> again(new TXmlDDocument);
+        TMemoryStream ms2(xml);
+        try {
+            again->LoadFromStream(ms2);
+        } catch (const EXmlError& e) {
+            fprintf(stderr, "written document does not load: %s\n", e.what());
+            abort();
+        }
+        if (again->GetXml() != xml) abort();
+    }
+    doc.Dispose();
+    return 0;
+}

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "XmlTestUtil.h"
+#include "xml/XXml.h"
+
+using xmltest::Tokens;
+
+namespace {
+
+// Message texts (without the common prefix).
+const std::string kUnexpectedEnd = "\xED\xE5\xEE\xE6\xE8\xE4\xE0\xE5\xEC\xEE\xE5 \xE7\xE0\xE2\xE5\xF0\xF8\xE5\xED\xE8\xE5 \xF2\xE5\xEA\xF1\xF2\xE0";
+const std::string kUnknownSpecial = "\xED\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xE0\xFF \xF1\xEF\xE5\xF6\xE8\xE0\xEB\xFC\xED\xE0\xFF \xE8\xED\xF1\xF2\xF0\xF3\xEA\xF6\xE8\xFF";
+const std::string kTextOutside = "\xF2\xE5\xEA\xF1\xF2 \xE2\xED\xE5 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+const std::string kPiNoName = "\xED\xE5 \xE7\xE0\xE4\xE0\xED\xEE \xE8\xEC\xFF \xE2 \xEE\xE1\xF0\xE0\xE1\xE0\xF2\xFB\xE2\xE0\xFE\xF9\xE5\xE9 \xE8\xED\xF1\xF2\xF0\xF3\xEA\xF6\xE8\xE8";
+const std::string kPiEnd = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"?>\"";
+const std::string kDoctypeNoName = "\xED\xE5 \xE7\xE0\xE4\xE0\xED\xEE \xE8\xEC\xFF \xE2 \xF2\xE8\xEF\xE5 \xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
+const std::string kDoctypeEnd = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \">\" \xE4\xEB\xFF \xF2\xE8\xEF\xE0 \xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
+const std::string kCommentEnd = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"-->\"";
+const std::string kCDataBrackets = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"]]\"";
+const std::string kCDataEnd = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"]]>\"";
+const std::string kStartTagEnd = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \">\" \xE4\xEB\xFF \xEE\xF2\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xE3\xEE \xF2\xFD\xE3\xE0 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+const std::string kStartTagNoName = "\xED\xE5 \xE7\xE0\xE4\xE0\xED\xEE \xE8\xEC\xFF \xEE\xF2\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xE3\xEE \xF2\xFD\xE3\xE0 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+const std::string kEmptyTagEnd = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"/>\"";
+const std::string kAttrEquals = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"=\" \xE4\xEB\xFF \xE0\xF2\xF0\xE8\xE1\xF3\xF2\xE0 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+const std::string kAttrNoName = "\xED\xE5 \xE7\xE0\xE4\xE0\xED\xEE \xE8\xEC\xFF \xE0\xF2\xF0\xE8\xE1\xF3\xF2\xE0 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+const std::string kAttrNoValue = "\xED\xE5 \xE7\xE0\xE4\xE0\xED\xEE \xE7\xED\xE0\xF7\xE5\xED\xE8\xE5 \xE0\xF2\xF0\xE8\xE1\xF3\xF2\xE0 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+const std::string kAttrExpected = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \xE0\xF2\xF0\xE8\xE1\xF3\xF2 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+const std::string kEndTagMismatch = "\xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF2\xF1\xF2\xE2\xE8\xE5 \xE8\xEC\xE5\xED\xE8 \xE7\xE0\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xE3\xEE \xF2\xFD\xE3\xE0 \xE8\xEC\xE5\xED\xE8 \xEE\xF2\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xEC\xF3";
+const std::string kEndTagEnd = "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \">\" \xE4\xEB\xFF \xE7\xE0\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xE3\xEE \xF2\xFD\xE3\xE0 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+const std::string kEndTagNoName = "\xED\xE5 \xE7\xE0\xE4\xE0\xED\xEE \xE8\xEC\xFF \xE7\xE0\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xE3\xEE \xF2\xFD\xE3\xE0 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+
+struct TCase {
+    std::string input;
+    std::string tokens;
+};
+
+TEST(TokenizerTest, WellFormedTable) {
+    const TCase cases[] = {
+        {"", "$"},
+        {" \r\n\t ", "$"},
+        {"<a/>", "S(a) E(a) $"},
+        {"<a b='1' c='2'>x</a>", "S(a) A(b=1) A(c=2) T(x) E(a) $"},
+        {"<a b='1'/>", "S(a) A(b=1) E(a) $"},
+        {"<a b='1'c='2'></a>", "S(a) A(b=1) A(c=2) E(a) $"},
+        {"<a b = '1' ></a>", "S(a) A(b=1) E(a) $"},
+        {"<a b=1 c=2></a>", "S(a) A(b=1) A(c=2) E(a) $"},
+        {"<a b=></a>", "S(a) A(b=) E(a) $"},
+        {"<a b=1/>", "S(a) A(b=1) E(a) $"},
+        {"<a b=\"it's\" c='say \"hi\"' d='<>\n'/>", "S(a) A(b=it's) A(c=say \"hi\") A(d=<>\n) E(a) $"},
+        {"< a ></ a >", "S(a) E(a) $"},
+        {"<a>\n  <b/>\n</a>", "S(a) T(\n  ) S(b) E(b) T(\n) E(a) $"},
+        {"  <a/>  \n", "S(a) E(a) $"},
+        {"<a/><!--c--><?pi x?>", "S(a) E(a) C(c) P(pi|x) $"},
+        {"<a/><b/>", "S(a) E(a) S(b) E(b) $"},
+        {"<a><b>text", "S(a) S(b) T(text) $"},
+        {"<a>a &amp; b</a>", "S(a) T(a &amp; b) E(a) $"},
+        {"<?xml version='1.0'?>", "P(xml|version='1.0') $"},
+        {"<?xml version='1.0'  ?>", "P(xml|version='1.0'  ) $"},
+        {"<?xml?>", "P(xml|) $"},
+        {"<?a ? >?" ">", "P(a|? >) $"},
+        {"<!DOCTYPE html>", "D(html|) $"},
+        {"<!DOCTYPE r SYSTEM \"r.dtd\" [<!ENTITY x \"<y>\">]>", "D(r|SYSTEM \"r.dtd\" [<!ENTITY x \"<y>\">]) $"},
+        {"<!---->", "C() $"},
+        {"<!-- a -- b -->", "C( a -- b ) $"},
+        {"<!-->-->", "C(>) $"},
+        {"<a><![CDATA[x]] ></a>", "S(a) X(x) E(a) $"},
+        {"<a><![CDATA[<&>]]></a>", "S(a) X(<&>) E(a) $"},
+        {"<a><![CDATA[]]></a>", "S(a) X() E(a) $"},
+        {"<a>x>y&z</a>", "S(a) T(x>y&z) E(a) $"},
+        {std::string("<a>x\0y</a>", 10), std::string("S(a) T(x\0y) E(a) $", 18)},
+        {"<a:b x:y='1'></a:b>", "S(a:b) A(x:y=1) E(a:b) $"},
+        {"<a>\xC0\xFF</a>", "S(a) T(\xC0\xFF) E(a) $"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(Tokens(c.input), c.tokens);
+    }
+}
+
+TEST(TokenizerTest, MalformedTable) {
+    const TCase cases[] = {
+        {"<", "!" + kUnexpectedEnd},
+        {"<a><", "S(a) !" + kUnexpectedEnd},
+        {"<!doctype html>", "!" + kUnknownSpecial},
+        {"<!x>", "!" + kUnknownSpecial},
+        {"<!-", "!" + kUnknownSpecial},
+        {"x", "!" + kTextOutside},
+        {"<a/>x", "S(a) E(a) !" + kTextOutside},
+        {"\xEF\xBB\xBF<a/>", "!" + kTextOutside},
+        {"<?" "?>", "!" + kPiNoName},
+        {"<? ?>", "!" + kPiNoName},
+        {"<?", "!" + kPiNoName},
+        {"<?xml", "!" + kPiEnd},
+        {"<?xml version='1.0'>", "!" + kPiEnd},
+        {"<!DOCTYPE>", "!" + kDoctypeNoName},
+        {"<!DOCTYPE", "!" + kDoctypeNoName},
+        {"<!DOCTYPE ht", "!" + kDoctypeEnd},
+        {"<!DOCTYPE r [<!ELEMENT r ANY>]", "!" + kDoctypeEnd},
+        {"<!-- x ->", "!" + kCommentEnd},
+        {"<!--->", "!" + kCommentEnd},
+        {"<a><![CDATA[x]", "S(a) !" + kCDataBrackets},
+        {"<a><![CDATA[a]]b]]></a>", "S(a) !" + kCDataEnd},
+        {"<a><![CDATA[a]]", "S(a) !" + kCDataEnd},
+        {"<a", "!" + kStartTagEnd},
+        {"<a ", "!" + kStartTagEnd},
+        {"<>", "!" + kStartTagNoName},
+        {"< />", "!" + kStartTagNoName},
+        {"<a / >", "S(a) !" + kEmptyTagEnd},
+        {"<a /", "S(a) !" + kEmptyTagEnd},
+        {"<a b>", "S(a) !" + kAttrEquals},
+        {"<a b c='1'>", "S(a) !" + kAttrEquals},
+        {"<a ='1'>", "S(a) !" + kAttrNoName},
+        {"<a b", "S(a) !" + kAttrNoValue},
+        {"<a b=", "S(a) !" + kAttrNoValue},
+        {"<a b = ", "S(a) !" + kAttrNoValue},
+        {"<a b='1", "S(a) !" + kAttrExpected},
+        {"<a b='1'", "S(a) !" + kAttrExpected},
+        {"<a b='1' ", "S(a) !" + kAttrExpected},
+        {"<a b=1", "S(a) !" + kAttrExpected},
+        {"<a></A>", "S(a) !" + kEndTagMismatch},
+        {"</a>", "!" + kEndTagMismatch},
+        {"<a><b></a>", "S(a) S(b) !" + kEndTagMismatch},
+        {"<a></a x>", "S(a) !" + kEndTagEnd},
+        {"<a></a", "S(a) !" + kEndTagEnd},
+        {"<a></a ", "S(a) !" + kEndTagEnd},
+        {"<a></>", "S(a) !" + kEndTagMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(Tokens(c.input), c.tokens);
+    }
+}
+
+// An empty end-tag name fails only after it passed the comparison, which needs
+// an open element with an empty name: left behind by a failed start tag.
+TEST(TokenizerTest, EmptyEndTagNameAfterComparison) {
+    TMemoryStream ms("<></>");
+    TXmlReader r;
+    r.Open(&ms, false);
+    EXPECT_THROW(r.ReadToken(), EXmlReader);
+    EXPECT_EQ(r.Depth(), 1);
+    EXPECT_EQ(xmltest::Render(r), "!" + kEndTagNoName);
+    EXPECT_EQ(r.Depth(), 0);
+}
+
+TEST(TokenizerTest, DepthAndFinished) {
+    TMemoryStream ms("<a><b>text");
+    TXmlReader r;
+    EXPECT_TRUE(r.Finished);
+    EXPECT_EQ(r.ReadToken(), tkEndOfInput);
+    r.Open(&ms, false);
+    EXPECT_FALSE(r.Finished);
+    EXPECT_EQ(r.ReadToken(), tkStartTag);
+    EXPECT_EQ(r.ReadToken(), tkStartTag);
+    EXPECT_EQ(r.ReadToken(), tkText);
+    EXPECT_EQ(r.TokenKind, tkText);
+    EXPECT_EQ(r.ReadToken(), tkEndOfInput);
+    EXPECT_EQ(r.Depth(), 2);
+    EXPECT_TRUE(r.Finished);
+    EXPECT_EQ(r.ReadToken(), tkEndOfInput);
+    r.Close();
+    EXPECT_EQ(r.Depth(), 0);
+    EXPECT_EQ(r.Input, nullptr);
+}
+
+TEST(TokenizerTest, OpenOnExhaustedStreamIsFinished) {
+    TMemoryStream ms("<a/>");
+    ms.Seek(4);
+    TXmlReader r;
+    r.Open(&ms, false);
+    EXPECT_TRUE(r.Finished);
+    EXPECT_EQ(r.ReadToken(), tkEndOfInput);
+}
+
+TEST(TokenizerTest, ReadingStartsAtTheStreamPosition) {
+    TMemoryStream ms("garbage<a/>");
+    ms.Seek(7);
+    TXmlReader r;
+    r.Open(&ms, false);
+    EXPECT_EQ(xmltest::Render(r), "S(a) E(a) $");
+}
+
+TEST(TokenizerTest, LongNamesAndValuesArriveWhole) {
+    for (size_t n : {8190u, 8191u, 8192u, 20000u}) {
+        SCOPED_TRACE(n);
+        const std::string name(n, 'n');
+        const std::string text(n, 't');
+        const std::string value(n, 'v');
+        EXPECT_EQ(Tokens("<" + name + " " + name + "='" + value + "'>" + text + "<!--" + text + "--><![CDATA[" + text + "]]></" + name + ">"),
+                  "S(" + name + ") A(" + name + "=" + value + ") T(" + text + ") C(" + text + ") X(" + text + ") E(" + name + ") $");
+    }
+}
+
+struct TPiece {
+    TXmlTokenKind kind;
+    size_t length;
+    bool first;
+    bool last;
+};
+
+std::vector<TPiece> Pieces(const std::string& Input, int MaxValueLength, std::string* Joined) {
+    TMemoryStream ms(Input);
+    TXmlReader r;
+    r.MaxValueLength = MaxValueLength;
+    r.Open(&ms, false);
+    std::vector<TPiece> out;
+    for (TXmlTokenKind k; (k = r.ReadToken()) != tkEndOfInput;) {
+        if (k == tkText || k == tkComment || k == tkCDataSection) {
+            out.push_back({k, r.Value.size(), r.FirstPiece, r.LastPiece});
+            *Joined += r.Value;
+        }
+    }
+    return out;
+}
+
+TEST(TokenizerTest, MaxValueLengthSplitsText) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += static_cast<char>('a' + i % 26);
+    std::string joined;
+    const auto p = Pieces("<a>" + text + "</a>", 100, &joined);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].length, 8190u);
+    EXPECT_EQ(p[1].length, 8190u);
+    EXPECT_EQ(p[2].length, 3620u);
+    EXPECT_TRUE(p[0].first);
+    EXPECT_FALSE(p[0].last);
+    EXPECT_FALSE(p[1].first);
+    EXPECT_FALSE(p[1].last);
+    EXPECT_FALSE(p[2].first);
+    EXPECT_TRUE(p[2].last);
+    EXPECT_EQ(joined, text);
+}
+
+TEST(TokenizerTest, MaxValueLengthSplitsCommentAndCData) {
+    // The closing "-->" and "]]" straddle the split points.
+    for (size_t n : {8189u, 8190u, 8191u, 8192u, 16378u, 16379u, 16380u}) {
+        SCOPED_TRACE(n);
+        std::string joined;
+        const auto c = Pieces("<!--" + std::string(n, 'c') + "-->", 1, &joined);
+        EXPECT_EQ(joined, std::string(n, 'c'));
+        for (size_t i = 0; i + 1 < c.size(); ++i) EXPECT_EQ(c[i].length, 8189u);
+        joined.clear();
+        const auto x = Pieces("<a><![CDATA[" + std::string(n, 'x') + "]]></a>", 1, &joined);
+        EXPECT_EQ(joined, std::string(n, 'x'));
+        for (size_t i = 0; i + 1 < x.size(); ++i) EXPECT_EQ(x[i].length, 8190u);
+    }
+    // A comment whose dashes run up to a split point still ends at "-->".
+    std::string joined;
+    const std::string body = std::string(8189, 'c') + "-";
+    Pieces("<!--" + body + "-->", 1, &joined);
+    EXPECT_EQ(joined, body);
+}
+
+TEST(TokenizerTest, ShortValuesAreNeverSplit) {
+    std::string joined;
+    const auto p = Pieces("<a>" + std::string(8190, 'x') + "</a>", 1, &joined);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_TRUE(p[0].first);
+    EXPECT_TRUE(p[0].last);
+}
+
+}  // namespace
