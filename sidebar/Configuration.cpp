@@ -141,7 +141,8 @@ void TConfiguration::Save(bool writeTabs, bool writeCurrentTab) const {
 //   3. Tabs.new becomes Tabs: from here on the new list is the stored one;
 //   4. Tabs.old becomes Tabs.del and is deleted.
 // An empty new list is stored as no Tabs key: Tabs becomes Tabs.del at once.
-// Nothing is ever deleted from a key that a reader may take as the list.
+// No key that holds a list a reader may take is ever deleted or changed in
+// place: the old list is only renamed away once the new one is complete.
 void TConfiguration::SaveTabs() const {
     const std::string staged = TallyrailPath(kTabsNewKeyName);
     const std::string old = TallyrailPath(kTabsOldKeyName);

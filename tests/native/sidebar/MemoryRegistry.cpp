@@ -128,7 +128,6 @@ public:
             std::sort(names.begin(), names.end(),
                       [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
             break;
-        case TMemoryRegistry::Order::ReverseCreation: std::reverse(names.begin(), names.end()); break;
         }
         return names;
     }

@@ -17,7 +17,7 @@ struct TMemNode;
 
 class TMemoryRegistry : public IRegistry {
 public:
-    enum class Order { Creation, Alphabetical, ReverseCreation };
+    enum class Order { Creation, Alphabetical };
 
     explicit TMemoryRegistry(Order order = Order::Creation);
     ~TMemoryRegistry() override;
