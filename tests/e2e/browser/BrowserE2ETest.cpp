@@ -236,6 +236,16 @@ void Shot(HWND h, const std::string& name) {
     std::printf("screenshot %s\n", path.c_str());
 }
 
+// The stand-in help file's title is the viewer's caption.
+void ExpectHelpOpens(Process& lookfar, HWND browser, const std::string& shot) {
+    PostKey(GetDlgItem(browser, kListId), VK_F1);
+    const HWND viewer = lookfar.WaitForWindow("Tallyrail stand-in help", 15000);
+    ASSERT_NE(viewer, nullptr) << "F1 opened no help viewer";
+    if (!shot.empty()) Shot(viewer, shot);
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(lookfar.WaitForGone(viewer));
+}
+
 class BrowserEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -300,6 +310,10 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     EXPECT_EQ(RemotePanel(status, 0), "12 channels");
     EXPECT_EQ(RemotePanel(status, 1), kHint);
 
+    // F1 opens the help topic in the sidebar's help file, found beside the
+    // registered band DLL, with no row selected (and again later with one).
+    ExpectHelpOpens(first, browser, "help-viewer");
+
     // A click on the Description header keeps the ascending order.
     const HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
     RECT r{};
@@ -349,6 +363,8 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     EXPECT_EQ(tabs[3], "Tab3:Second window's apple|http://fruit.example/apple.rss||1");
     // Row 0 of the first window is sorted by description.
     EXPECT_EQ(tabs[4], "Tab4:First window again|http://culture.example/reading/feed.xml||1");
+
+    ExpectHelpOpens(first, browser, "");
 
     // The About box through the popup menu's command; Esc closes it.
     PostMessageA(browser, WM_COMMAND, kAboutCmd, 0);
