@@ -7,11 +7,14 @@
 //   warm: in this process, repeated; the median is reported;
 //   cold: a fresh child process that reads the file and parses once (as
 //         Lookfar does, page faults included); median of a few children.
-// Peak memory is the child's peak resident set growth from before it read the
-// document, divided by the document's size (so it includes the document).
+// Peak memory is the child's peak resident set growth while it parses and
+// walks (the document itself is already in memory and not counted), divided by
+// the document's size.
 //
 //   xml_bench [--quick] [--reps N]
 //   --quick: 1 MB and 8 MB instead of 1 MB and 32 MB.
+//   xml_bench --loop CONTENDER SHAPE MB REPS: one contender in a loop, for a
+//   profiler (contenders and shapes numbered from 0 in the table's order).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -623,7 +626,6 @@ long RssKb(const char* Field) {
 // Child process: read the file, parse and walk once, print
 // "<seconds> <peak bytes over the start> <channels>".
 int ColdChild(int Contender, int Shape, const char* Path) {
-    const long startKb = RssKb("VmRSS:");
     std::string d;
     TMemoryStream ms;
     // Ours read a TMemoryStream: LoadFromStream (first) and the whole job (last).
@@ -650,6 +652,8 @@ int ColdChild(int Contender, int Shape, const char* Path) {
     TChannels out;
     std::function<void()> cleanup;
     const auto contenders = Contenders();
+    // The document is in memory now, as the download leaves it.
+    const long startKb = RssKb("VmRSS:");
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), d, ms, out, cleanup);
     const double secs = Seconds(std::chrono::steady_clock::now() - t0);
@@ -692,6 +696,25 @@ int main(int argc, char** argv) {
         ~TRegistries() { XMLNewsFinalize(); }
     } registries;
     if (argc == 5 && !std::strcmp(argv[1], "--cold")) return ColdChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (argc == 6 && !std::strcmp(argv[1], "--loop")) {
+        // For profiling: one contender, one shape, in a loop.
+        const int contender = std::atoi(argv[2]);
+        const auto shape = static_cast<TShape>(std::atoi(argv[3]));
+        const std::string doc = Generate(shape, static_cast<size_t>(std::atoi(argv[4])) << 20);
+        TMemoryStream ms(doc);
+        const auto all = Contenders();
+        const auto t0 = std::chrono::steady_clock::now();
+        const int reps = std::atoi(argv[5]);
+        for (int i = 0; i < reps; ++i) {
+            TChannels out;
+            std::function<void()> cleanup;
+            all[static_cast<size_t>(contender)].run(shape, doc, ms, out, cleanup);
+            if (cleanup) cleanup();
+        }
+        std::printf("%.0f MB/s (with teardown)\n",
+                    static_cast<double>(doc.size()) * reps / (1 << 20) / Seconds(std::chrono::steady_clock::now() - t0));
+        return 0;
+    }
 
     bool quick = false;
     int warmReps = 0;
@@ -713,7 +736,7 @@ int main(int argc, char** argv) {
 
     std::printf("Loading channel directories: parse plus a walk that extracts the channels.\n"
                 "warm = median in one process, cold = median of fresh processes parsing once,\n"
-                "peak = peak RSS growth from before reading the document / document size.\n"
+                "peak = peak RSS growth during parse and walk (document already in memory) / document size.\n"
                 "ratio = LoadFromStream speed / contender speed (above 1: ours is faster).\n\n");
     std::printf("%-9s %6s %-15s %9s %9s %6s %9s %7s %7s\n", "shape", "size", "contender", "warm MB/s", "cold MB/s",
                 "peak", "channels", "warm x", "cold x");

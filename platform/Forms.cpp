@@ -259,7 +259,12 @@ INT_PTR CALLBACK TForm::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     try {
         return self->Dispatch(msg, wp, lp);
     } catch (...) {
-        Application().ShowException(std::current_exception());
+        try {
+            Application().ShowException(std::current_exception());
+        } catch (...) {
+            // Not even the error box could be shown (no memory): nothing more
+            // can be done, and nothing may leave this procedure.
+        }
         return TRUE;
     }
 }

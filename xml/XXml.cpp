@@ -18,6 +18,88 @@ inline bool IsBlank(char C) {
     throw EXmlReader(std::string(xmlmsg::kReaderPrefix) + Text);
 }
 
+// Bytes that end a run gathered by ScanRun.
+class TStopSet {
+public:
+    constexpr TStopSet(std::string_view Chars, bool Blanks) : stop_{} {
+        for (int c = 0; c <= 32 && Blanks; ++c) stop_[c] = true;
+        for (char c : Chars) stop_[static_cast<unsigned char>(c)] = true;
+    }
+    bool operator[](char C) const { return stop_[static_cast<unsigned char>(C)]; }
+
+private:
+    bool stop_[256];
+};
+
+constexpr TStopSet kStopLt("<", false);
+constexpr TStopSet kStopGt(">", false);
+constexpr TStopSet kStopBracket("]", false);
+constexpr TStopSet kStopAngles("<>", false);
+constexpr TStopSet kStopQuote("\"", false);
+constexpr TStopSet kStopApos("'", false);
+constexpr TStopSet kStopStartName("/>", true);
+constexpr TStopSet kStopAttrName("=>", true);
+constexpr TStopSet kStopEndName(">", true);
+constexpr TStopSet kStopPiName(">?", true);
+constexpr TStopSet kStopUnquoted("/>", true);
+
+// Reads bytes up to the first one in Stop, appending the others to Field, and
+// returns that byte (consumed), or -1 at the end of the input. The same bytes
+// as reading one character at a time, but a run inside the block buffer is
+// found with a tight loop and appended in one step.
+int ScanRun(TXmlReaderStream& In, std::string& Field, const TStopSet& Stop) {
+    while (!In.PushedBack.empty()) {
+        const char c = In.PushedBack.back();
+        In.PushedBack.pop_back();
+        if (Stop[c]) return static_cast<unsigned char>(c);
+        Field += c;
+    }
+    TTextReader& r = *In.Reader;
+    if (r.OemText) {
+        while (!r.Eof()) {
+            const char c = r.ReadChar();
+            if (Stop[c]) return static_cast<unsigned char>(c);
+            Field += c;
+        }
+        return -1;
+    }
+    for (;;) {
+        if (r.Current == r.BufferEnd) return -1;
+        char* p = r.Current;
+        char* const end = r.BufferEnd;
+        while (p != end && !Stop[*p]) ++p;
+        Field.append(r.Current, static_cast<size_t>(p - r.Current));
+        if (p != end) {
+            const char c = *p;
+            r.Current = p + 1;
+            if (r.Current == end) r.Refill();
+            return static_cast<unsigned char>(c);
+        }
+        r.Current = end;
+        r.Refill();
+    }
+}
+
+// The same for a single stop byte, with memchr.
+int ScanTo(TXmlReaderStream& In, std::string& Field, char Stop, const TStopSet& Set) {
+    if (!In.PushedBack.empty() || In.Reader->OemText) return ScanRun(In, Field, Set);
+    TTextReader& r = *In.Reader;
+    for (;;) {
+        if (r.Current == r.BufferEnd) return -1;
+        char* const end = r.BufferEnd;
+        auto* p = static_cast<char*>(std::memchr(r.Current, Stop, static_cast<size_t>(end - r.Current)));
+        if (p) {
+            Field.append(r.Current, static_cast<size_t>(p - r.Current));
+            r.Current = p + 1;
+            if (r.Current == end) r.Refill();
+            return static_cast<unsigned char>(Stop);
+        }
+        Field.append(r.Current, static_cast<size_t>(end - r.Current));
+        r.Current = end;
+        r.Refill();
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -77,6 +159,22 @@ bool TXmlReaderStream::Match(std::string_view Literal, bool Consume) {
 }
 
 void TXmlReaderStream::SkipWhitespace() {
+    while (!PushedBack.empty()) {
+        if (!IsBlank(PushedBack.back())) return;
+        PushedBack.pop_back();
+    }
+    if (!Reader->OemText) {
+        TTextReader& r = *Reader;
+        while (r.Current != r.BufferEnd) {
+            char* p = r.Current;
+            char* const end = r.BufferEnd;
+            while (p != end && IsBlank(*p)) ++p;
+            r.Current = p;
+            if (p != end) return;
+            r.Refill();
+        }
+        return;
+    }
     while (!AtEnd()) {
         const char c = NextChar(true);
         if (!IsBlank(c)) {
@@ -190,32 +288,16 @@ TXmlTokenKind TXmlReader::ReadToken() {
 TXmlTokenKind TXmlReader::ScanProcessingInstruction() {
     TXmlReaderStream& in = *Input;
     in.SkipWhitespace();
-    TGather name(scratch_.get(), Name);
-    while (!in.AtEnd()) {
-        const char c = in.NextChar(true);
-        if (IsBlank(c)) break;
-        if (c == '>' || c == '?') {
-            in.PushBack(c);
-            break;
-        }
-        name.Add(c);
-    }
-    name.Finish();
+    const int stop = ScanRun(in, Name, kStopPiName);
+    if (stop == '>' || stop == '?') in.PushBack(static_cast<char>(stop));
     if (Name.empty()) Fail(xmlmsg::kPiNoName);
     in.SkipWhitespace();
-    TGather value(scratch_.get(), Value);
-    bool afterQuestion = false;
+    // Up to a ">" read directly after a "?" gathered in this call.
     for (;;) {
-        if (in.AtEnd()) {
-            value.Finish();
-            Fail(xmlmsg::kPiEnd);
-        }
-        const char c = in.NextChar(true);
-        if (c == '>' && afterQuestion) break;
-        value.Add(c);
-        afterQuestion = c == '?';
+        if (ScanTo(in, Value, '>', kStopGt) < 0) Fail(xmlmsg::kPiEnd);
+        if (!Value.empty() && Value.back() == '?') break;
+        Value += '>';
     }
-    value.Finish();
     Value.pop_back();
     Pending = 0;
     return tkProcessingInstruction;
@@ -224,35 +306,20 @@ TXmlTokenKind TXmlReader::ScanProcessingInstruction() {
 TXmlTokenKind TXmlReader::ScanDocumentType() {
     TXmlReaderStream& in = *Input;
     in.SkipWhitespace();
-    TGather name(scratch_.get(), Name);
-    while (!in.AtEnd()) {
-        const char c = in.NextChar(true);
-        if (IsBlank(c)) break;
-        if (c == '>') {
-            in.PushBack(c);
-            break;
-        }
-        name.Add(c);
-    }
-    name.Finish();
+    if (ScanRun(in, Name, kStopEndName) == '>') in.PushBack('>');
     if (Name.empty()) Fail(xmlmsg::kDoctypeNoName);
     in.SkipWhitespace();
-    TGather value(scratch_.get(), Value);
     int depth = 1;
     for (;;) {
-        if (in.AtEnd()) {
-            value.Finish();
-            Fail(xmlmsg::kDoctypeEnd);
-        }
-        const char c = in.NextChar(true);
+        const int c = ScanRun(in, Value, kStopAngles);
+        if (c < 0) Fail(xmlmsg::kDoctypeEnd);
         if (c == '<') {
             ++depth;
-        } else if (c == '>') {
-            if (--depth == 0) break;
+        } else if (--depth == 0) {
+            break;
         }
-        value.Add(c);
+        Value += static_cast<char>(c);
     }
-    value.Finish();
     Pending = 0;
     return tkDocumentType;
 }
@@ -260,6 +327,19 @@ TXmlTokenKind TXmlReader::ScanDocumentType() {
 TXmlTokenKind TXmlReader::ScanComment() {
     TXmlReaderStream& in = *Input;
     FirstPiece = Pending != 3;
+    if (MaxValueLength <= 0) {
+        // Value holds exactly what this call gathered, so its last two bytes
+        // are the last two gathered.
+        for (;;) {
+            if (ScanTo(in, Value, '>', kStopGt) < 0) Fail(xmlmsg::kCommentEnd);
+            const size_t n = Value.size();
+            if (n >= 2 && Value[n - 1] == '-' && Value[n - 2] == '-') break;
+            Value += '>';
+        }
+        Value.resize(Value.size() - 2);
+        Pending = 0;
+        return tkComment;
+    }
     TGather value(scratch_.get(), Value);
     // The last two characters gathered in this call.
     char last1 = 0, last2 = 0;
@@ -275,7 +355,7 @@ TXmlTokenKind TXmlReader::ScanComment() {
         last1 = last2;
         last2 = c;
         ++seen;
-        if (chunk && MaxValueLength > 0 && Value.size() >= static_cast<size_t>(MaxValueLength)) {
+        if (chunk && Value.size() >= static_cast<size_t>(MaxValueLength)) {
             // Give back two characters, so that a "-->" straddling the split
             // is still found by the next call.
             in.PushBackString(std::string_view(Value).substr(Value.size() - 2));
@@ -294,26 +374,34 @@ TXmlTokenKind TXmlReader::ScanComment() {
 TXmlTokenKind TXmlReader::ScanCData() {
     TXmlReaderStream& in = *Input;
     FirstPiece = Pending != 4;
-    TGather value(scratch_.get(), Value);
-    bool afterBracket = false;
-    for (;;) {
-        if (in.AtEnd()) {
-            value.Finish();
-            Fail(xmlmsg::kCDataBrackets);
+    if (MaxValueLength <= 0) {
+        for (;;) {
+            if (ScanTo(in, Value, ']', kStopBracket) < 0) Fail(xmlmsg::kCDataBrackets);
+            if (!Value.empty() && Value.back() == ']') break;
+            Value += ']';
         }
-        const char c = in.NextChar(true);
-        if (c == ']' && afterBracket) break;
-        const bool chunk = value.Add(c);
-        afterBracket = c == ']';
-        if (chunk && MaxValueLength > 0 && Value.size() >= static_cast<size_t>(MaxValueLength)) {
-            in.PushBack(Value.back());
-            Value.pop_back();
-            Pending = 4;
-            LastPiece = false;
-            return tkCDataSection;
+    } else {
+        TGather value(scratch_.get(), Value);
+        bool afterBracket = false;
+        for (;;) {
+            if (in.AtEnd()) {
+                value.Finish();
+                Fail(xmlmsg::kCDataBrackets);
+            }
+            const char c = in.NextChar(true);
+            if (c == ']' && afterBracket) break;
+            const bool chunk = value.Add(c);
+            afterBracket = c == ']';
+            if (chunk && Value.size() >= static_cast<size_t>(MaxValueLength)) {
+                in.PushBack(Value.back());
+                Value.pop_back();
+                Pending = 4;
+                LastPiece = false;
+                return tkCDataSection;
+            }
         }
+        value.Finish();
     }
-    value.Finish();
     Value.pop_back();
     in.SkipWhitespace();
     if (in.AtEnd() || in.NextChar(true) != '>') Fail(xmlmsg::kCDataEnd);
@@ -324,27 +412,17 @@ TXmlTokenKind TXmlReader::ScanCData() {
 TXmlTokenKind TXmlReader::ScanStartTag() {
     TXmlReaderStream& in = *Input;
     in.SkipWhitespace();
-    TGather name(scratch_.get(), Name);
-    char c;
-    for (;;) {
-        if (in.AtEnd()) {
-            name.Finish();
-            Fail(xmlmsg::kStartTagEnd);
-        }
-        c = in.NextChar(true);
-        if (IsBlank(c) || c == '/' || c == '>') break;
-        name.Add(c);
-    }
-    name.Finish();
-    if (IsBlank(c)) {
+    int c = ScanRun(in, Name, kStopStartName);
+    if (c < 0) Fail(xmlmsg::kStartTagEnd);
+    if (IsBlank(static_cast<char>(c))) {
         in.SkipWhitespace();
         if (in.AtEnd()) Fail(xmlmsg::kStartTagEnd);
-        c = in.NextChar(true);
+        c = static_cast<unsigned char>(in.NextChar(true));
     }
     if (c == '>') {
         Pending = 0;
     } else {
-        in.PushBack(c);
+        in.PushBack(static_cast<char>(c));
         Pending = 2;
     }
     OpenElements.push_back(Name);
@@ -365,79 +443,47 @@ TXmlTokenKind TXmlReader::ScanAttribute() {
         Pending = 0;
         return tkEndTag;
     }
-    TGather name(scratch_.get(), Name);
-    bool ended = false;
-    char c = 0;
-    for (;;) {
-        if (in.AtEnd()) {
-            ended = true;
-            break;
-        }
-        c = in.NextChar(true);
-        if (IsBlank(c) || c == '=' || c == '>') break;
-        name.Add(c);
-    }
-    name.Finish();
-    if (!ended && IsBlank(c)) {
+    int c = ScanRun(in, Name, kStopAttrName);
+    if (c >= 0 && IsBlank(static_cast<char>(c))) {
         in.SkipWhitespace();
-        if (in.AtEnd())
-            ended = true;
-        else
-            c = in.NextChar(true);
+        c = in.AtEnd() ? -1 : static_cast<unsigned char>(in.NextChar(true));
     }
-    if (!ended && c != '=') Fail(xmlmsg::kAttrEquals);
+    if (c >= 0 && c != '=') Fail(xmlmsg::kAttrEquals);
     if (Name.empty()) Fail(xmlmsg::kAttrNoName);
     in.SkipWhitespace();
     if (in.AtEnd()) Fail(xmlmsg::kAttrNoValue);
-    c = in.NextChar(true);
-    const char quote = c == '"' || c == '\'' ? c : 0;
-    if (!quote) in.PushBack(c);
-    TGather value(scratch_.get(), Value);
-    for (;;) {
-        if (in.AtEnd()) {
-            value.Finish();
+    c = static_cast<unsigned char>(in.NextChar(true));
+    if (c == '"' || c == '\'') {
+        if (ScanTo(in, Value, static_cast<char>(c), c == '"' ? kStopQuote : kStopApos) < 0)
             Fail(xmlmsg::kAttrExpected);
-        }
-        c = in.NextChar(true);
-        if (quote ? c == quote : (IsBlank(c) || c == '/' || c == '>')) break;
-        value.Add(c);
-    }
-    value.Finish();
-    if (quote) {
         if (in.AtEnd()) Fail(xmlmsg::kAttrExpected);
-        c = in.NextChar(true);
+        c = static_cast<unsigned char>(in.NextChar(true));
+    } else {
+        in.PushBack(static_cast<char>(c));
+        c = ScanRun(in, Value, kStopUnquoted);
+        if (c < 0) Fail(xmlmsg::kAttrExpected);
     }
-    if (IsBlank(c)) {
+    if (IsBlank(static_cast<char>(c))) {
         in.SkipWhitespace();
         if (in.AtEnd()) Fail(xmlmsg::kAttrExpected);
-        c = in.NextChar(true);
+        c = static_cast<unsigned char>(in.NextChar(true));
     }
     if (c == '>')
         Pending = 0;
     else
-        in.PushBack(c);
+        in.PushBack(static_cast<char>(c));
     return tkAttribute;
 }
 
 TXmlTokenKind TXmlReader::ScanEndTag() {
     TXmlReaderStream& in = *Input;
     in.SkipWhitespace();
-    TGather name(scratch_.get(), Name);
-    char c;
-    for (;;) {
-        if (in.AtEnd()) {
-            name.Finish();
-            Fail(xmlmsg::kEndTagEnd);
-        }
-        c = in.NextChar(true);
-        if (IsBlank(c) || c == '>') break;
-        name.Add(c);
-    }
-    name.Finish();
-    if (IsBlank(c)) {
+    int c = ScanRun(in, Name, kStopEndName);
+    if (c < 0) Fail(xmlmsg::kEndTagEnd);
+    if (IsBlank(static_cast<char>(c))) {
         in.SkipWhitespace();
         if (in.AtEnd()) Fail(xmlmsg::kEndTagEnd);
-        c = in.NextChar(true);
+        c = static_cast<unsigned char>(in.NextChar(true));
     }
     if (c != '>') Fail(xmlmsg::kEndTagEnd);
     if (OpenElements.empty() || OpenElements.back() != Name) Fail(xmlmsg::kEndTagMismatch);
@@ -450,6 +496,11 @@ TXmlTokenKind TXmlReader::ScanEndTag() {
 TXmlTokenKind TXmlReader::ScanText() {
     TXmlReaderStream& in = *Input;
     FirstPiece = Pending != 1;
+    if (MaxValueLength <= 0) {
+        if (ScanTo(in, Value, '<', kStopLt) == '<') in.PushBack('<');
+        Pending = 0;
+        return tkText;
+    }
     TGather value(scratch_.get(), Value);
     while (!in.AtEnd()) {
         const char c = in.NextChar(true);
@@ -457,7 +508,7 @@ TXmlTokenKind TXmlReader::ScanText() {
             in.PushBack(c);
             break;
         }
-        if (value.Add(c) && MaxValueLength > 0 && Value.size() >= static_cast<size_t>(MaxValueLength)) {
+        if (value.Add(c) && Value.size() >= static_cast<size_t>(MaxValueLength)) {
             in.PushBack(Value.back());
             Value.pop_back();
             Pending = 1;

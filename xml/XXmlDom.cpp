@@ -1,8 +1,20 @@
 #include "xml/XXmlDom.h"
 
+#include <cstdlib>
 #include <utility>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 #include <vector>
 
+#include "xml/XDomInternal.h"
 #include "xml/XMessages.h"
 
 namespace {
@@ -35,186 +47,390 @@ unsigned AcceptedChildren(uint8_t ParentKind) {
 
 // Teardown recursion: each tree level nests a few destructor frames. Below this
 // many levels a tree is torn down by plain recursion, in the documented order;
-// deeper lists are handed to the outermost node destructor, which releases them
-// one after another, so that a tree of any depth goes without exhausting the
-// stack.
+// the nodes of deeper levels are handed to the outermost node destructor, which
+// releases them one after another, so that a tree of any depth goes without
+// exhausting the stack.
 constexpr int kMaxTeardownNesting = 256;
 thread_local int tTeardownNesting = 0;
-thread_local std::vector<TXmlDNodeList*> tDeferredLists;
+thread_local std::vector<TXmlDNode*> tDeferredNodes;
+
+thread_local TNameSharing* tNameSharing = nullptr;
+thread_local TNodeArena* tNodeArena = nullptr;
+
+// Every node carries its origin in front of it: the arena, or nullptr for the
+// heap. Nodes need no more than pointer alignment.
+constexpr size_t kNodeHeader = sizeof(void*);
+static_assert(alignof(TXmlDText) <= kNodeHeader && alignof(TXmlDDocument) <= kNodeHeader);
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Node memory
+
+void* TNodeArena::Allocate(size_t Size) {
+    Size = (Size + kNodeHeader - 1) & ~(kNodeHeader - 1);
+    if (left_ < Size) {
+        while (blockSize_ < Size) blockSize_ *= 2;
+        char* block = static_cast<char*>(::operator new(blockSize_));
+        blocks_.emplace_back(block, blockSize_);
+        next_ = block;
+        left_ = blockSize_;
+        ASAN_POISON_MEMORY_REGION(block, blockSize_);
+        if (blockSize_ < (size_t(1) << 20)) blockSize_ *= 2;
+    }
+    char* p = next_;
+    next_ += Size;
+    left_ -= Size;
+    ++users_;
+    ASAN_UNPOISON_MEMORY_REGION(p, Size);
+    return p;
+}
+
+void TNodeArena::Release() {
+    if (--users_ == 0) delete this;
+}
+
+TNodeArena::~TNodeArena() {
+    for (auto& [block, size] : blocks_) {
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+        ::operator delete(block);
+    }
+}
+
+TNodeArenaScope::TNodeArenaScope() : arena_(new TNodeArena), outer_(tNodeArena) {
+    tNodeArena = arena_;
+}
+
+TNodeArenaScope::~TNodeArenaScope() {
+    tNodeArena = outer_;
+    arena_->Release();
+}
+
+void* TXmlDNode::operator new(size_t Size) {
+    TNodeArena* arena = tNodeArena;
+    char* p = static_cast<char*>(arena ? arena->Allocate(Size + kNodeHeader) : ::operator new(Size + kNodeHeader));
+    *reinterpret_cast<TNodeArena**>(p) = arena;
+    return p + kNodeHeader;
+}
+
+void TXmlDNode::operator delete(void* Ptr, size_t Size) {
+    if (!Ptr) return;
+    char* p = static_cast<char*>(Ptr) - kNodeHeader;
+    if (TNodeArena* arena = *reinterpret_cast<TNodeArena**>(p)) {
+        // Poisoned, so that a use after free is still caught under ASan.
+        ASAN_POISON_MEMORY_REGION(p, Size + kNodeHeader);
+        arena->Release();
+    } else {
+        ::operator delete(p);
+    }
+}
 
 const char* NodeTypeString(uint8_t Kind) {
     return Kind < std::size(kNodeTypeNames) ? kNodeTypeNames[Kind] : "";
 }
 
 // ---------------------------------------------------------------------------
+// Names
+
+TNameSharing::TNameSharing() : outer_(tNameSharing) {
+    tNameSharing = this;
+}
+
+TNameSharing::~TNameSharing() {
+    tNameSharing = outer_;
+    for (auto& entry : names_) TXmlDNode::DropName(entry.second);
+}
+
+TXmlDNode::TName* TXmlDNode::MakeName(uint8_t Kind, std::string&& Text) {
+    static TName document{-1, "#document"}, text{-1, "#text"}, comment{-1, "#comment"},
+        cdata{-1, "#cdata-section"};
+    switch (Kind) {
+    case ntDocument: return &document;
+    case ntText: return &text;
+    case ntComment: return &comment;
+    case ntCDATASection: return &cdata;
+    default: break;
+    }
+    if (TNameSharing* sharing = tNameSharing) {
+        auto found = sharing->names_.find(Text);
+        if (found != sharing->names_.end()) {
+            ++found->second->refs;
+            return found->second;
+        }
+        auto* name = new TName{2, std::move(Text)};  // the table's and the node's
+        sharing->names_.emplace(name->text, name);
+        return name;
+    }
+    return new TName{1, std::move(Text)};
+}
+
+void TXmlDNode::DropName(TName* Name) {
+    if (Name->refs >= 0 && --Name->refs == 0) delete Name;
+}
+
+// ---------------------------------------------------------------------------
 // TXmlDNode
 
-TXmlDNode::TXmlDNode(uint8_t Kind, std::string Name) : nodeType_(Kind), nodeName_(std::move(Name)) {}
+TXmlDNode::TXmlDNode(uint8_t Kind, std::string Name)
+    : nodeType_(Kind), name_(MakeName(Kind, std::move(Name))) {}
 
 TXmlDNode::~TXmlDNode() {
+    if (extra_) {
+        // List objects that someone else still holds see an empty list.
+        TXmlDNodeList* lists[] = {std::exchange(extra_->attributeMap, nullptr),
+                                  std::exchange(extra_->childNodes, nullptr)};
+        for (TXmlDNodeList* list : lists) {
+            if (list) {
+                list->owner_ = nullptr;
+                Release(list);
+            }
+        }
+    }
+    Teardown();
+    delete extra_;
+    DropName(name_);
+}
+
+void TXmlDNode::Teardown() {
     if (tTeardownNesting >= kMaxTeardownNesting) {
-        // Children first on the stack, so that the attributes go first.
-        if (childNodes_) tDeferredLists.push_back(std::exchange(childNodes_, nullptr));
-        if (attributes_) tDeferredLists.push_back(std::exchange(attributes_, nullptr));
+        // Each node keeps the reference this node held; the outermost
+        // destructor drops it.
+        for (bool attributes : {false, true}) {
+            if (attributes && !extra_) break;
+            TChain& chain = ChainOf(attributes);
+            while (TXmlDNode* n = chain.last) {
+                Unlink(attributes, n);
+                tDeferredNodes.push_back(n);
+            }
+        }
         return;
     }
     ++tTeardownNesting;
-    RefClear(attributes_);
-    RefClear(childNodes_);
+    if (extra_) ClearChain(true);
+    ClearChain(false);
     if (tTeardownNesting == 1) {
-        while (!tDeferredLists.empty()) {
-            TXmlDNodeList* list = tDeferredLists.back();
-            tDeferredLists.pop_back();
-            Release(list);
+        while (!tDeferredNodes.empty()) {
+            TXmlDNode* n = tDeferredNodes.back();
+            tDeferredNodes.pop_back();
+            Release(n);
         }
     }
     --tTeardownNesting;
 }
 
+TXmlDNode::TExtra& TXmlDNode::Extra() const {
+    if (!extra_) extra_ = new TExtra;
+    return *extra_;
+}
+
+TXmlDNode::TChain& TXmlDNode::ChainOf(bool Attributes) const {
+    return Attributes ? Extra().attributes : const_cast<TChain&>(children_);
+}
+
+void TXmlDNode::Link(bool Attributes, TXmlDNode* Node, TXmlDNode* Before) {
+    TChain& chain = ChainOf(Attributes);
+    AddRef(Node);
+    Node->parent_ = this;
+    Node->inAttributes_ = Attributes;
+    Node->next_ = Before;
+    Node->prev_ = Before ? Before->prev_ : chain.last;
+    if (Node->prev_)
+        Node->prev_->next_ = Node;
+    else
+        chain.first = Node;
+    if (Before)
+        Before->prev_ = Node;
+    else
+        chain.last = Node;
+    if (extra_) {
+        if (TXmlDNodeList* list = Attributes ? extra_->attributeMap : extra_->childNodes) list->Changed(+1);
+    }
+}
+
+void TXmlDNode::Unlink(bool Attributes, TXmlDNode* Node) {
+    TChain& chain = ChainOf(Attributes);
+    if (Node->prev_)
+        Node->prev_->next_ = Node->next_;
+    else
+        chain.first = Node->next_;
+    if (Node->next_)
+        Node->next_->prev_ = Node->prev_;
+    else
+        chain.last = Node->prev_;
+    Node->parent_ = nullptr;
+    Node->prev_ = nullptr;
+    Node->next_ = nullptr;
+    Node->inAttributes_ = false;
+    if (extra_) {
+        if (TXmlDNodeList* list = Attributes ? extra_->attributeMap : extra_->childNodes) list->Changed(-1);
+    }
+}
+
+void TXmlDNode::ClearChain(bool Attributes) {
+    // From the last node to the first; a node that someone else still holds
+    // leaves with its links cleared.
+    TChain& chain = ChainOf(Attributes);
+    while (TXmlDNode* n = chain.last) {
+        Unlink(Attributes, n);
+        Release(n);
+    }
+}
+
 std::string TXmlDNode::prefix() const {
-    const size_t colon = nodeName_.find(':');
-    return colon == std::string::npos ? std::string() : nodeName_.substr(0, colon);
+    const std::string& name = nodeName();
+    const size_t colon = name.find(':');
+    return colon == std::string::npos ? std::string() : name.substr(0, colon);
 }
 
 std::string TXmlDNode::baseName() const {
-    const size_t colon = nodeName_.find(':');
-    return colon == std::string::npos ? nodeName_ : nodeName_.substr(colon + 1);
+    const std::string& name = nodeName();
+    const size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
 TXmlDNodeList* TXmlDNode::childNodes() const {
-    if (!childNodes_) RefSet(childNodes_, new TXmlDNodeList(const_cast<TXmlDNode*>(this)));
-    return childNodes_;
+    TExtra& extra = Extra();
+    if (!extra.childNodes) RefSet(extra.childNodes, new TXmlDNodeList(const_cast<TXmlDNode*>(this), false));
+    return extra.childNodes;
 }
 
 TXmlDNamedNodeMap* TXmlDNode::attributes() const {
-    if (!attributes_) RefSet(attributes_, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
-    return attributes_;
-}
-
-TXmlDNode* TXmlDNode::firstChild() const {
-    return childNodes_ && childNodes_->length() > 0 ? childNodes_->item(0) : nullptr;
-}
-
-TXmlDNode* TXmlDNode::lastChild() const {
-    return childNodes_ && childNodes_->length() > 0 ? childNodes_->item(childNodes_->length() - 1)
-                                                    : nullptr;
-}
-
-bool TXmlDNode::hasChildNodes() const {
-    return childNodes_ && childNodes_->length() > 0;
-}
-
-bool TXmlDNode::hasAttributes() const {
-    return attributes_ && attributes_->length() > 0;
+    TExtra& extra = Extra();
+    if (!extra.attributeMap) RefSet(extra.attributeMap, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
+    return extra.attributeMap;
 }
 
 TXmlDNode* TXmlDNode::FindChild(std::string_view Name) const {
-    for (TXmlDNode* n = firstChild(); n; n = n->next_)
-        if (n->nodeName_ == Name) return n;
+    for (TXmlDNode* n = children_.first; n; n = n->next_)
+        if (n->nodeName() == Name) return n;
     return nullptr;
 }
 
+int TXmlDNode::CountOf(const TChain& Chain) {
+    int n = 0;
+    for (const TXmlDNode* p = Chain.first; p; p = p->next_) ++n;
+    return n;
+}
+
 int TXmlDNode::insertChild(TXmlDNode* Node, int Position) {
-    // A node moving within this list counts once; -1 then still means "after
-    // the last", and a bad position is refused before the node leaves its old
-    // parent, so that nothing is lost.
-    const int room = (childNodes_ ? childNodes_->length() : 0) - (Node->parent_ == this ? 1 : 0);
-    if (Position == -1) Position = room;
+    return InsertChild(Node, Position, true);
+}
+
+void TXmlDNode::appendChild(TXmlDNode* Node) {
+    InsertChild(Node, -1, false);
+}
+
+int TXmlDNode::InsertChild(TXmlDNode* Node, int Position, bool WantPosition) {
     if (!(AcceptedChildren(nodeType_) >> Node->nodeType_ & 1u)) {
         if (AcceptedChildren(nodeType_) == 0)
             throw EXmlError(xmlmsg::kNode + Quoted(nodeTypeString()) + xmlmsg::kNoChildren);
         throw EXmlError(xmlmsg::kNode + Quoted(nodeTypeString()) + xmlmsg::kNoChildOfKind +
                         Quoted(Node->nodeTypeString()));
     }
-    if (Position < 0 || Position > room)
-        throw EListError("List index out of bounds (" + std::to_string(Position) + ")");
+    // A node moving within this list counts once; -1 then still means "after
+    // the last", and a bad position is refused before the node leaves its old
+    // parent, so that nothing is lost. Appending, the common case, needs no
+    // count and no walk.
+    const bool moving = Node->parent_ == this && !Node->inAttributes_;
+    int room = -1;
+    if (Position != -1) {
+        room = CountOf(children_) - (moving ? 1 : 0);
+        if (Position < 0 || Position > room)
+            throw EListError("List index out of bounds (" + std::to_string(Position) + ")");
+    }
     // Our own reference keeps the node alive while it is between two lists.
     TRef<TXmlDNode> hold(Node);
     if (Node->parent_) Node->parent_->removeChild(Node);
-    childNodes()->insertAt(Node, Position);
+    TXmlDNode* before = nullptr;
+    if (Position == -1) {
+        if (WantPosition) Position = CountOf(children_);
+    } else if (Position < room) {
+        before = children_.first;
+        for (int i = 0; i < Position; ++i) before = before->next_;
+    }
+    Link(false, Node, before);
     return Position;
 }
 
-void TXmlDNode::appendChild(TXmlDNode* Node) {
-    insertChild(Node, -1);
-}
-
 int TXmlDNode::removeChild(TXmlDNode* Node) {
-    const int i = childNodes_ ? childNodes_->indexOf(Node) : -1;
-    if (i < 0) throw EXmlError(xmlmsg::kChildNotFound);
-    childNodes_->removeAt(i);
-    return i;
+    if (Node->parent_ != this || Node->inAttributes_) throw EXmlError(xmlmsg::kChildNotFound);
+    int index = 0;
+    for (TXmlDNode* n = Node->prev_; n; n = n->prev_) ++index;
+    Unlink(false, Node);
+    Release(Node);
+    return index;
 }
 
 void TXmlDNode::ClearChildren() {
-    if (childNodes_) childNodes_->clear();
+    ClearChain(false);
 }
 
 void TXmlDNode::ClearAttributes() {
-    if (attributes_) attributes_->clear();
+    if (extra_) ClearChain(true);
 }
 
 // ---------------------------------------------------------------------------
 // TXmlDNodeList, TXmlDNamedNodeMap
 
-TXmlDNodeList::TXmlDNodeList(TXmlDNode* Owner) : owner_(Owner) {}
+TXmlDNodeList::TXmlDNodeList(TXmlDNode* Owner, bool Attributes) : owner_(Owner), attributes_(Attributes) {}
 
-TXmlDNodeList::~TXmlDNodeList() {
-    clear();
+TXmlDNodeList::~TXmlDNodeList() = default;
+
+int TXmlDNodeList::length() const {
+    if (length_ < 0) length_ = owner_ ? TXmlDNode::CountOf(owner_->ChainOf(attributes_)) : 0;
+    return length_;
 }
 
 TXmlDNode* TXmlDNodeList::item(int Index) const {
-    return static_cast<TXmlDNode*>(items_.Items(Index));
+    const int n = length();
+    if (Index < 0 || Index >= n) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    const TXmlDNode::TChain& chain = owner_->ChainOf(attributes_);
+    TXmlDNode* p;
+    int at;
+    if (Index <= n - 1 - Index) {
+        p = chain.first;
+        at = 0;
+    } else {
+        p = chain.last;
+        at = n - 1;
+    }
+    if (cursorIndex_ >= 0 && std::abs(Index - cursorIndex_) < std::abs(Index - at)) {
+        p = cursor_;
+        at = cursorIndex_;
+    }
+    for (; at < Index; ++at) p = p->next_;
+    for (; at > Index; --at) p = p->prev_;
+    cursor_ = p;
+    cursorIndex_ = Index;
+    return p;
 }
 
 int TXmlDNodeList::indexOf(const TXmlDNode* Node) const {
-    return items_.IndexOf(Node);
+    if (!owner_ || !Node || Node->parent_ != owner_ || Node->inAttributes_ != attributes_) return -1;
+    if (cursorIndex_ >= 0 && cursor_ == Node) return cursorIndex_;
+    int index = 0;
+    for (const TXmlDNode* n = Node->prev_; n; n = n->prev_) ++index;
+    return index;
 }
 
 int TXmlDNodeList::insertAt(TXmlDNode* Node, int Position) {
     if (Node->parent_) throw EXmlError(xmlmsg::kTwoLists);
-    if (Position == -1) Position = length();
-    items_.Insert(Position, Node);
-    Node->parent_ = owner_;
-    Node->prev_ = nullptr;
-    Node->next_ = nullptr;
-    if (Position > 0) {
-        TXmlDNode* before = item(Position - 1);
-        before->next_ = Node;
-        Node->prev_ = before;
-    }
-    if (Position < length() - 1) {
-        TXmlDNode* after = item(Position + 1);
-        after->prev_ = Node;
-        Node->next_ = after;
-    }
+    const int n = length();
+    if (Position == -1) Position = n;
+    if (!owner_ || Position < 0 || Position > n)
+        throw EListError("List index out of bounds (" + std::to_string(Position) + ")");
+    owner_->Link(attributes_, Node, Position < n ? item(Position) : nullptr);
     return Position;
 }
 
 void TXmlDNodeList::removeAt(int Position) {
-    TRef<TXmlDNode> node(item(Position));
-    items_.ExtractAt(Position);
-    node->parent_ = nullptr;
-    node->prev_ = nullptr;
-    node->next_ = nullptr;
-    TXmlDNode* before = Position >= 1 ? item(Position - 1) : nullptr;
-    TXmlDNode* after = Position < length() ? item(Position) : nullptr;
-    if (before) before->next_ = after;
-    if (after) after->prev_ = before;
+    TXmlDNode* node = item(Position);
+    owner_->Unlink(attributes_, node);
+    Release(node);
 }
 
 void TXmlDNodeList::clear() {
-    // A node that outlives the clear (someone else holds it) must not keep links
-    // into a list it is no longer in.
-    for (int i = 0; i < length(); ++i) {
-        TXmlDNode* n = item(i);
-        n->parent_ = nullptr;
-        n->prev_ = nullptr;
-        n->next_ = nullptr;
-    }
-    items_.Clear();
+    if (owner_) owner_->ClearChain(attributes_);
 }
 
 TXmlDNode* TXmlDNamedNodeMap::getNamedItem(std::string_view Name) const {
@@ -223,8 +439,8 @@ TXmlDNode* TXmlDNamedNodeMap::getNamedItem(std::string_view Name) const {
 }
 
 TXmlDNode* TXmlDNamedNodeMap::getNamedItem(std::string_view Name, int& Index) const {
-    for (int i = 0; i < length(); ++i) {
-        TXmlDNode* n = item(i);
+    int i = 0;
+    for (TXmlDNode* n = owner() ? owner()->firstAttribute() : nullptr; n; n = n->next_, ++i) {
         if (n->nodeName() == Name) {
             Index = i;
             return n;
@@ -270,19 +486,15 @@ void WriteOpen(std::string& Out, const TXmlDNode* N) {
     case ntElement: {
         Out += '<';
         Out += N->nodeName();
-        if (N->hasAttributes()) {
-            const TXmlDNamedNodeMap* attrs = N->attributes();
-            for (int i = 0; i < attrs->length(); ++i) {
-                const TXmlDNode* a = attrs->item(i);
-                Out += ' ';
-                if (a->nodeType() == ntAttribute) {
-                    Out += a->nodeName();
-                    Out += "=\"";
-                    XmlEscapeTo(Out, static_cast<const TXmlDAttribute*>(a)->value());
-                    Out += '"';
-                } else {
-                    Out += a->GetXml();
-                }
+        for (const TXmlDNode* a = N->firstAttribute(); a; a = a->nextSibling()) {
+            Out += ' ';
+            if (a->nodeType() == ntAttribute) {
+                Out += a->nodeName();
+                Out += "=\"";
+                XmlEscapeTo(Out, static_cast<const TXmlDAttribute*>(a)->value());
+                Out += '"';
+            } else {
+                Out += a->GetXml();
             }
         }
         Out += N->hasChildNodes() ? ">" : "/>";
@@ -413,8 +625,9 @@ TXmlDNode* TXmlDDocumentType::CloneNode() const { return new TXmlDDocumentType(n
 TXmlDElement::TXmlDElement(std::string TagName) : TXmlDNode(ntElement, std::move(TagName)) {}
 
 TXmlDAttribute* TXmlDElement::getAttributeNode(std::string_view Name) const {
-    TXmlDNode* n = attributes()->getNamedItem(Name);
-    return n && n->nodeType() == ntAttribute ? static_cast<TXmlDAttribute*>(n) : nullptr;
+    for (TXmlDNode* n = firstAttribute(); n; n = n->next_)
+        if (n->nodeName() == Name) return n->nodeType() == ntAttribute ? static_cast<TXmlDAttribute*>(n) : nullptr;
+    return nullptr;
 }
 
 std::string TXmlDElement::getAttribute(std::string_view Name) const {
@@ -426,7 +639,7 @@ void TXmlDElement::setAttribute(const std::string& Name, const std::string& Valu
     TXmlDAttribute* a = getAttributeNode(Name);
     if (!a) {
         TRef<TXmlDAttribute> made(new TXmlDAttribute(Name));
-        attributes()->insertAt(made.Get(), -1);
+        Link(true, made.Get(), nullptr);
         a = made.Get();
     }
     a->SetNodeValue(Value);

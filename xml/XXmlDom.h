@@ -5,6 +5,7 @@
 // plain pointers, so a tree has no cycles and goes when its root's last
 // reference goes. Code that only walks a tree uses plain pointers, valid while
 // the tree is held.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ enum TXmlDNodeType : uint8_t {
 const char* NodeTypeString(uint8_t Kind);
 
 // Deepest element nesting LoadFromStream accepts; deeper input is refused with
-// an "XML: " error. See XXmlDom.cpp for how it was chosen.
+// an "XML: " error. Chosen against the downloader thread's 1 MB stack (see
+// XXmlLoad.cpp).
 constexpr int MaxElementDepth = 1024;
 
 class TXmlDNode;
@@ -41,15 +43,21 @@ class TXmlDNodeList;
 class TXmlDNamedNodeMap;
 class TXmlDElement;
 class TXmlDAttribute;
+class TNameSharing;
 
 class TXmlDNode : public TRefObject {
 public:
     ~TXmlDNode() override;
 
+    // Nodes made while a document loads come from that load's arena, the
+    // others from the heap; delete returns each to where it came from.
+    static void* operator new(size_t Size);
+    static void operator delete(void* Ptr, size_t Size);
+
     uint8_t nodeType() const { return nodeType_; }
     const char* nodeTypeString() const { return NodeTypeString(nodeType_); }
     // The name GetNodeName gave when the node was made; it never changes.
-    const std::string& nodeName() const { return nodeName_; }
+    const std::string& nodeName() const { return name_->text; }
     // nodeName split at its first ":" (prefix empty when there is none).
     std::string prefix() const;
     std::string baseName() const;
@@ -61,10 +69,12 @@ public:
     TXmlDNode* parentNode() const { return parent_; }
     TXmlDNode* previousSibling() const { return prev_; }
     TXmlDNode* nextSibling() const { return next_; }
-    TXmlDNode* firstChild() const;
-    TXmlDNode* lastChild() const;
-    bool hasChildNodes() const;
-    bool hasAttributes() const;
+    TXmlDNode* firstChild() const { return children_.first; }
+    TXmlDNode* lastChild() const { return children_.last; }
+    bool hasChildNodes() const { return children_.first != nullptr; }
+    bool hasAttributes() const { return extra_ && extra_->attributes.first; }
+    // The first attribute; the others follow by nextSibling.
+    TXmlDNode* firstAttribute() const { return extra_ ? extra_->attributes.first : nullptr; }
 
     // First child whose nodeName equals Name exactly, or nullptr.
     TXmlDNode* FindChild(std::string_view Name) const;
@@ -93,26 +103,62 @@ protected:
 
 private:
     friend class TXmlDNodeList;
+    friend class TXmlDNamedNodeMap;
+    friend class TXmlDElement;
+    friend class TNameSharing;
+    // Node names are shared: every element of a loaded document named "item"
+    // points to one name. refs < 0 marks the fixed names ("#text", ...).
+    struct TName {
+        int32_t refs;
+        std::string text;
+    };
+    static TName* MakeName(uint8_t Kind, std::string&& Text);
+    static void DropName(TName* Name);
+    // The nodes of one of the node's two lists, chained through their sibling
+    // links. The node holds one counted reference to each of them. No count is
+    // kept (it would cost every node a field); list objects count and cache.
+    struct TChain {
+        TXmlDNode* first = nullptr;
+        TXmlDNode* last = nullptr;
+    };
+    static int CountOf(const TChain& Chain);
+    int InsertChild(TXmlDNode* Node, int Position, bool WantPosition);
+    // What few nodes need: attributes and the list objects handed out.
+    struct TExtra {
+        TChain attributes;
+        TXmlDNodeList* childNodes = nullptr;         // counted
+        TXmlDNamedNodeMap* attributeMap = nullptr;   // counted
+    };
+    TExtra& Extra() const;
+    TChain& ChainOf(bool Attributes) const;
+    // Puts Node (in no list) before Before (nullptr: at the end) and counts it.
+    void Link(bool Attributes, TXmlDNode* Node, TXmlDNode* Before);
+    // Takes Node out of the list; its links are cleared and the list's
+    // reference is handed to the caller.
+    void Unlink(bool Attributes, TXmlDNode* Node);
+    void ClearChain(bool Attributes);
+    void Teardown();
+
     uint8_t nodeType_;
-    std::string nodeName_;
-    // Counted; made on first use, so that the many leaves of a large document
-    // do not each carry two empty lists.
-    mutable TXmlDNodeList* childNodes_ = nullptr;
-    mutable TXmlDNamedNodeMap* attributes_ = nullptr;
+    bool inAttributes_ = false;  // which of its parent's lists the node is in
+    TName* name_;
     TXmlDNode* parent_ = nullptr;
     TXmlDNode* prev_ = nullptr;
     TXmlDNode* next_ = nullptr;
+    TChain children_;
+    mutable TExtra* extra_ = nullptr;
 };
 
-// An ordered list of nodes that holds one counted reference to each and keeps
-// their parent and sibling links.
+// One of a node's two lists (children or attributes), as a list object: it
+// reads and changes the node's own chain of nodes. Sequential access by item
+// is constant time per step.
 class TXmlDNodeList : public TRefObject {
 public:
-    explicit TXmlDNodeList(TXmlDNode* Owner);
     ~TXmlDNodeList() override;
 
+    // The node whose list this is; nullptr once that node is gone.
     TXmlDNode* owner() const { return owner_; }
-    int length() const { return items_.Count(); }
+    int length() const;
     // The node at Index; EListError outside 0..length-1.
     TXmlDNode* item(int Index) const;
     int indexOf(const TXmlDNode* Node) const;
@@ -122,19 +168,35 @@ public:
     void removeAt(int Position);
     void clear();
 
+protected:
+    TXmlDNodeList(TXmlDNode* Owner, bool Attributes);
+
 private:
+    friend class TXmlDNode;
     TXmlDNode* owner_;
-    TRefObjectList items_;
+    bool attributes_;
+    // Last position looked up, to make walks by index linear (forgotten when
+    // the chain changes), and the length once counted.
+    mutable int cursorIndex_ = -1;
+    mutable TXmlDNode* cursor_ = nullptr;
+    mutable int length_ = -1;
+    void Changed(int Delta) const {
+        cursorIndex_ = -1;
+        if (length_ >= 0) length_ += Delta;
+    }
 };
 
 // The attribute map: a node list with lookup by name.
 class TXmlDNamedNodeMap : public TXmlDNodeList {
 public:
-    using TXmlDNodeList::TXmlDNodeList;
     // First item whose nodeName equals Name exactly, or nullptr.
     TXmlDNode* getNamedItem(std::string_view Name) const;
     // The same, also handing back the position (-1 when nothing matched).
     TXmlDNode* getNamedItem(std::string_view Name, int& Index) const;
+
+private:
+    friend class TXmlDNode;
+    explicit TXmlDNamedNodeMap(TXmlDNode* Owner) : TXmlDNodeList(Owner, true) {}
 };
 
 class TXmlDDocument : public TXmlDNode {

@@ -1,17 +1,21 @@
 // Building a document from XML text: recursive descent over the elements,
 // driven token by token by TXmlReader.
 #include <string>
+#include <unordered_map>
 
+#include "xml/XDomInternal.h"
 #include "xml/XMessages.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
 
 // How deep the loader may nest. LoadElement recurses once per open element and
 // runs on the downloader thread, whose stack is the default 1 MB reserve on
-// both Windows builds. Measured per-level use of the recursion (LoadElement's
-// frame with the node steps inlined): see the figures next to MaxElementDepth's
-// test; 1024 levels stay far below a quarter of that stack, and no channel
-// directory nests more than a handful of levels.
+// both Windows builds. One level of the recursion is one LoadElement frame:
+// 272 bytes in the x86_64 build (273 measured under Wine by the XmlStackTest),
+// 176 bytes in the i686 release build (compiler's frame size). 1024 levels
+// therefore take about 280 KB and 180 KB, under a third of the stack; the rest
+// is left to the thread's other frames and to unwinding the error. Channel
+// directories nest a handful of levels.
 static_assert(MaxElementDepth > 0);
 
 namespace {
@@ -78,11 +82,38 @@ private:
         return false;
     }
 
+    // setAttribute: a repeated name keeps its first position and takes the last
+    // value. Names are looked up in an index once a start tag has many
+    // attributes, so that a hostile tag with a great many of them costs linear
+    // time, not quadratic.
+    void AttributeStep(TXmlDElement* E, int Seen) {
+        constexpr int kIndexFrom = 16;
+        if (Seen < kIndexFrom) {
+            E->setAttribute(r_.Name, XmlUnescape(r_.Value));
+            return;
+        }
+        if (Seen == kIndexFrom) {
+            index_.clear();
+            for (TXmlDNode* a = E->firstAttribute(); a; a = a->nextSibling())
+                index_.emplace(a->nodeName(), static_cast<TXmlDAttribute*>(a));
+        }
+        auto found = index_.find(r_.Name);
+        if (found != index_.end()) {
+            found->second->SetNodeValue(XmlUnescape(r_.Value));
+            return;
+        }
+        TRef<TXmlDAttribute> a(new TXmlDAttribute(r_.Name));
+        a->SetNodeValue(XmlUnescape(r_.Value));
+        E->attributes()->insertAt(a.Get(), -1);
+        index_.emplace(r_.Name, a.Get());
+    }
+
     TXmlTokenKind LoadElement(TXmlDNode* Parent) {
         if (r_.Depth() > MaxElementDepth)
             throw EXmlError(xmlmsg::kTooDeep + std::to_string(MaxElementDepth) + ")");
         TRef<TXmlDElement> e(new TXmlDElement(r_.Name));
         Parent->appendChild(e.Get());
+        int attributes = 0;
         TXmlTokenKind k = r_.ReadToken();
         while (k != tkEndOfInput) {
             switch (k) {
@@ -96,7 +127,7 @@ private:
                 k = TextStep(e.Get());
                 break;
             case tkAttribute:
-                e->setAttribute(r_.Name, XmlUnescape(r_.Value));
+                AttributeStep(e.Get(), attributes++);
                 k = r_.ReadToken();
                 break;
             case tkStartTag:
@@ -115,6 +146,7 @@ private:
 
     TXmlDDocument& doc_;
     TXmlReader& r_;
+    std::unordered_map<std::string, TXmlDAttribute*> index_;
 };
 
 }  // namespace
@@ -124,5 +156,7 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
     ClearAttributes();
     TXmlReader reader;
     reader.Open(&Stream, false);
+    TNodeArenaScope arena;
+    TNameSharing sharing;
     TLoader(*this, reader).Run();
 }

@@ -78,6 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     (void)doc->GetText();
     TRef<TXmlDNode> copy(doc->CloneNode());
     if (TXmlDElement* root = doc->documentElement()) {
+        // The list objects agree with the sibling links.
+        TXmlDNodeList* kids = root->childNodes();
+        const TXmlDNode* n = root->firstChild();
+        for (int i = 0; i < kids->length(); ++i, n = n->nextSibling())
+            if (kids->item(i) != n || kids->indexOf(n) != i) abort();
+        if (n) abort();
+        TXmlDNamedNodeMap* attrs = root->attributes();
+        n = root->firstAttribute();
+        for (int i = 0; i < attrs->length(); ++i, n = n->nextSibling())
+            if (attrs->item(i) != n || attrs->getNamedItem(n->nodeName()) == nullptr) abort();
         (void)root->GetText();
         (void)root->getAttribute("a");
         TRef<TXmlDNode> rootCopy(root->CloneNode());

@@ -439,6 +439,40 @@ TEST_F(DomTest, NodeHeldElsewhereOutlivesItsTreeWithoutLinks) {
     EXPECT_EQ(gDestroyed.back(), "a");
 }
 
+// The list objects read the node's own chain: walking by index agrees with the
+// sibling links through inserts and removals, and a list held past its node
+// reads as empty.
+TEST_F(DomTest, ListObjectsFollowTheChain) {
+    TXmlDElement* p = El("p");
+    TRef<TXmlDNodeList> list(p->childNodes());
+    for (char c = '0'; c <= '9'; ++c) p->appendChild(MakeRef<TXmlDElement>(std::string{'c', c}).Get());
+    EXPECT_EQ(list->item(5)->nodeName(), "c5");
+    list->removeAt(5);
+    EXPECT_EQ(list->item(5)->nodeName(), "c6");
+    EXPECT_EQ(list->insertAt(MakeRef<TXmlDElement>("n").Get(), 3), 3);
+    std::string walked, indexed;
+    for (TXmlDNode* n = p->firstChild(); n; n = n->nextSibling()) walked += n->nodeName() + ",";
+    for (int i = 0; i < list->length(); ++i) indexed += list->item(i)->nodeName() + ",";
+    for (int i = list->length() - 1; i >= 0; --i) EXPECT_EQ(list->indexOf(list->item(i)), i);
+    EXPECT_EQ(walked, indexed);
+    EXPECT_EQ(walked, "c0,c1,c2,n,c3,c4,c6,c7,c8,c9,");
+    EXPECT_EQ(list->indexOf(El("other")), -1);
+    EXPECT_EQ(p->attributes()->indexOf(p->firstChild()), -1);
+
+    TRef<TXmlDNamedNodeMap> attrs;
+    {
+        TRef<TXmlDElement> gone(new TXmlDElement("gone"));
+        gone->setAttribute("a", "1");
+        attrs.Reset(gone->attributes());
+        list.Reset(gone->childNodes());
+        gone->appendChild(MakeRef<TXmlDText>("t").Get());
+    }
+    EXPECT_EQ(list->owner(), nullptr);
+    EXPECT_EQ(list->length(), 0);
+    EXPECT_EQ(attrs->getNamedItem("a"), nullptr);
+    EXPECT_THROW(list->item(0), EListError);
+}
+
 TEST_F(DomTest, ClearChildrenReleasesLastFirst) {
     TXmlDElement* p = El("p");
     for (const char* n : {"1", "2", "3"}) p->appendChild(MakeRef<TProbeElement>(n).Get());

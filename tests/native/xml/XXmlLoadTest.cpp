@@ -69,6 +69,27 @@ TEST(LoaderTest, RoundTripTable) {
     }
 }
 
+// Many attributes with repeated names: every repeat keeps the first position
+// and takes the last value, also past the point where the loader indexes them.
+TEST(LoaderTest, ManyRepeatedAttributes) {
+    std::string xml = "<a";
+    std::string expected = "<a";
+    for (int i = 0; i < 40; ++i) xml += " n" + std::to_string(i % 25) + "='v" + std::to_string(i) + "&amp;'";
+    for (int i = 0; i < 25; ++i)
+        expected += " n" + std::to_string(i) + "=\"v" + std::to_string(i < 15 ? i + 25 : i) + "&amp;\"";
+    auto d = Load(xml + "/>");
+    EXPECT_EQ(d->GetXml(), expected + "/>");
+    EXPECT_EQ(d->documentElement()->attributes()->length(), 25);
+    EXPECT_EQ(d->documentElement()->getAttribute("n3"), "v28&");
+
+    // A great many distinct ones load (in linear time).
+    std::string big = "<b";
+    for (int i = 0; i < 100000; ++i) big += " x" + std::to_string(i) + "=''";
+    auto b = Load(big + "/>");
+    EXPECT_EQ(b->documentElement()->attributes()->length(), 100000);
+    EXPECT_EQ(b->documentElement()->attributes()->item(99999)->nodeName(), "x99999");
+}
+
 TEST(LoaderTest, DecodedValuesAreStoredPlain) {
     auto d = Load("<a q=\"&quot;x&quot;\">a &amp; b &lt;c&gt;</a>");
     TXmlDElement* a = d->documentElement();
