@@ -15,6 +15,9 @@
 //   --quick: 1 MB and 8 MB instead of 1 MB and 32 MB.
 //   xml_bench --loop CONTENDER SHAPE MB REPS: one contender in a loop, for a
 //   profiler (contenders and shapes numbered from 0 in the table's order).
+//   xml_bench --write SHAPE MB FILE: writes the generated document;
+//   xml_bench --cold CONTENDER SHAPE FILE: parses FILE once and prints seconds,
+//   peak bytes and channels (what the cold figures run).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -696,6 +699,13 @@ int main(int argc, char** argv) {
         ~TRegistries() { XMLNewsFinalize(); }
     } registries;
     if (argc == 5 && !std::strcmp(argv[1], "--cold")) return ColdChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (argc == 5 && !std::strcmp(argv[1], "--write")) {
+        // The generated document, for timing a single parse from outside.
+        const std::string doc = Generate(static_cast<TShape>(std::atoi(argv[2])), static_cast<size_t>(std::atoi(argv[3])) << 20);
+        FILE* f = std::fopen(argv[4], "wb");
+        if (!f || std::fwrite(doc.data(), 1, doc.size(), f) != doc.size()) return 1;
+        return std::fclose(f) == 0 ? 0 : 1;
+    }
     if (argc == 6 && !std::strcmp(argv[1], "--loop")) {
         // For profiling: one contender, one shape, in a loop.
         const int contender = std::atoi(argv[2]);

@@ -118,6 +118,36 @@ bool TCDFChannelParser::Parse(TXmlDDocument& doc) {
 // ---------------------------------------------------------------------------
 // scriptingNews
 
+namespace {
+
+// An item's title is markup: after each child of the item, "</a>" is appended
+// when the title has a "<a " and no "</a>" before it. The first positions of
+// both change only when the title is set (appending "</a>" cannot make an
+// earlier "<a " or "</a>"), so they are found once per title, not once per
+// child: an item with many children stays linear.
+class TAnchorRepair {
+public:
+    void Reset(const std::string& title) {
+        open_ = title.find("<a ");
+        close_ = title.find("</a>");
+    }
+    void Apply(std::string& title) {
+        if (open_ == std::string::npos) return;
+        if (close_ == std::string::npos) {
+            close_ = title.size();  // the appended one is now the first
+            title += "</a>";
+        } else if (open_ > close_) {
+            title += "</a>";
+        }
+    }
+
+private:
+    std::size_t open_ = std::string::npos;
+    std::size_t close_ = std::string::npos;
+};
+
+}  // namespace
+
 bool TScriptingNewsChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "scriptingNews"); }
 
 bool TScriptingNewsChannelParser::Parse(TXmlDDocument& doc) {
@@ -138,9 +168,11 @@ bool TScriptingNewsChannelParser::Parse(TXmlDDocument& doc) {
         for (TXmlDNode* c : Children(*root)) {
             if (!Named(*c, "item") || !c->hasChildNodes()) continue;
             auto item = NewChannelItem();
+            TAnchorRepair repair;
             for (TXmlDNode* d : Children(*c)) {
                 if (Named(*d, "text")) {
                     item->Title = d->GetText();
+                    repair.Reset(item->Title);
                 } else if (Named(*d, "link") && d->hasChildNodes()) {
                     auto link = NewChannelLink();
                     for (TXmlDNode* e : Children(*d)) {
@@ -151,11 +183,7 @@ bool TScriptingNewsChannelParser::Parse(TXmlDDocument& doc) {
                     }
                     item->Links.Add(std::move(link));
                 }
-                // The title is markup; close an anchor that it opens and leaves open.
-                const auto open = item->Title.find("<a ");
-                const auto close = item->Title.find("</a>");
-                if (open != std::string::npos && (close == std::string::npos || open > close))
-                    item->Title += "</a>";
+                repair.Apply(item->Title);
             }
             if (item->Links.Count() > 0) Items.Add(std::move(item));
         }

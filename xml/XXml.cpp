@@ -82,7 +82,13 @@ int ScanRun(TXmlReaderStream& In, std::string& Field, const TStopSet& Stop) {
 
 // The same for a single stop byte, with memchr.
 int ScanTo(TXmlReaderStream& In, std::string& Field, char Stop, const TStopSet& Set) {
-    if (!In.PushedBack.empty() || In.Reader->OemText) return ScanRun(In, Field, Set);
+    while (!In.PushedBack.empty()) {
+        const char c = In.PushedBack.back();
+        In.PushedBack.pop_back();
+        if (c == Stop) return static_cast<unsigned char>(c);
+        Field += c;
+    }
+    if (In.Reader->OemText) return ScanRun(In, Field, Set);
     TTextReader& r = *In.Reader;
     for (;;) {
         if (r.Current == r.BufferEnd) return -1;

@@ -71,6 +71,7 @@ void* TNodeArena::Allocate(size_t Size) {
     Size = (Size + kNodeHeader - 1) & ~(kNodeHeader - 1);
     if (left_ < Size) {
         while (blockSize_ < Size) blockSize_ *= 2;
+        blocks_.reserve(blocks_.size() + 1);
         char* block = static_cast<char*>(::operator new(blockSize_));
         blocks_.emplace_back(block, blockSize_);
         next_ = block;

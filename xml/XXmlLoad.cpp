@@ -69,7 +69,9 @@ private:
     // Whitespace-only text with a line break is indentation and makes no node.
     TXmlTokenKind TextStep(TXmlDNode* Parent) {
         const std::string& v = r_.Value;
-        if (doc_.preserveWhiteSpace || v.find_first_of("\r\n") == std::string::npos || HasNonBlank(v)) {
+        // Text with anything but whitespace comes first: it decides at its
+        // first byte, where indentation has to be read to its end anyway.
+        if (HasNonBlank(v) || doc_.preserveWhiteSpace || v.find_first_of("\r\n") == std::string::npos) {
             TRef<TXmlDNode> node(new TXmlDText(XmlUnescape(v)));
             Parent->appendChild(node.Get());
         }
@@ -136,8 +138,7 @@ private:
             case tkEndTag:
                 if (r_.Name != e->tagName()) throw EXmlError(xmlmsg::kTagsDiffer);
                 return r_.ReadToken();
-            default:
-                k = r_.ReadToken();
+            case tkEndOfInput:
                 break;
             }
         }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using news_test::Doc;
@@ -233,6 +235,49 @@ TEST(ChannelParsers, SecondParseKeepsUnmetFieldsAndAnErrorEmptiesAll) {
     wddx.Title = "set by hand";
     EXPECT_FALSE(wddx.Parse(*broken));
     EXPECT_EQ(Result(wddx), TChannel{});
+}
+
+// The "</a>" repair against the rule written plainly (find both after every
+// child), over random titles made of the pieces that matter and random runs
+// of children, including titles set more than once.
+TEST(ChannelParsers, AnchorRepairMatchesThePlainRule) {
+    TRegistries registries;
+    auto& parser = dynamic_cast<TChannelParser&>(ChannelParsers->Parsers(3));
+    const char* pieces[] = {"<a ", "</a>", "<a", "</a", "a>", "x", " ", "<", "/"};
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 400; ++round) {
+        std::string xml = "<scriptingNews><header/><item>";
+        std::string title;  // what the plain rule gives
+        const int children = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < children; ++k) {
+            switch (rng() % 3) {
+                case 0: {
+                    title.clear();
+                    for (int n = static_cast<int>(rng() % 5); n > 0; --n) title += pieces[rng() % std::size(pieces)];
+                    std::string escaped;
+                    for (char ch : title) escaped += ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : std::string(1, ch);
+                    xml += "<text>" + escaped + "</text>";
+                    break;
+                }
+                case 1: xml += "<other/>"; break;
+                default: xml += "<link><url>u</url></link>";
+            }
+            const auto a = title.find("<a ");
+            const auto b = title.find("</a>");
+            if (a != std::string::npos && (b == std::string::npos || a > b)) title += "</a>";
+        }
+        xml += "<link><url>u</url></link></item></scriptingNews>";
+        {
+            const auto a = title.find("<a ");
+            const auto b = title.find("</a>");
+            if (a != std::string::npos && (b == std::string::npos || a > b)) title += "</a>";
+        }
+        SCOPED_TRACE(xml);
+        Doc doc = Load(xml);
+        ASSERT_TRUE(parser.Parse(*doc));
+        ASSERT_EQ(parser.Items.Count(), 1);
+        EXPECT_EQ(parser.Items[0].Title, title);
+    }
 }
 
 }  // namespace

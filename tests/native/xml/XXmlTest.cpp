@@ -183,6 +183,16 @@ TEST(TokenizerTest, ReadingStartsAtTheStreamPosition) {
     EXPECT_EQ(xmltest::Render(r), "S(a) E(a) $");
 }
 
+// With the OEM option on, every byte the scanners gather is converted, also on
+// the paths that take whole runs from the block.
+TEST(TokenizerTest, OemTextConvertsWhatIsGathered) {
+    TMemoryStream ms("<\x80 \xA0='\xE0'>\xF1 \xF0<!--\x81--></\x80>");
+    TXmlReader r;
+    r.Open(&ms, false);
+    r.Input->Reader->OemText = true;
+    EXPECT_EQ(xmltest::Render(r), "S(\xC0) A(\xE0=\xF0) T(\xB8 \xA8) C(\xC1) E(\xC0) $");
+}
+
 TEST(TokenizerTest, LongNamesAndValuesArriveWhole) {
     for (size_t n : {8190u, 8191u, 8192u, 20000u}) {
         SCOPED_TRACE(n);

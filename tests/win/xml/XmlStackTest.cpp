@@ -101,8 +101,3 @@ TEST(XmlStackTest, NestingLimitHoldsOnAOneMegabyteStack) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
