@@ -216,10 +216,10 @@ void WalkOurs(TShape Shape, TXmlDDocument* Doc, TChannels& Out) {
             int found = 0;
             TXmlDNamedNodeMap* attrs = o->attributes();
             for (int i = 0; i < attrs->length(); ++i) {
-                auto* a = static_cast<TXmlDAttribute*>(attrs->item(i));
-                if (a->nodeName() == "text") c.title = a->value(), ++found;
-                else if (a->nodeName() == "description") c.description = a->value(), ++found;
-                else if (a->nodeName() == "xmlUrl") c.url = a->value(), ++found;
+                TXmlDNode* a = attrs->item(i);
+                if (a->nodeName() == "text") c.title = a->GetNodeValue(), ++found;
+                else if (a->nodeName() == "description") c.description = a->GetNodeValue(), ++found;
+                else if (a->nodeName() == "xmlUrl") c.url = a->GetNodeValue(), ++found;
             }
             if (found == 3) Out.push_back(std::move(c));
         }
@@ -245,7 +245,7 @@ void WalkOurs(TShape Shape, TXmlDDocument* Doc, TChannels& Out) {
             for (TXmlDNode* f = i->firstChild(); f; f = f->nextSibling())
                 if (f->nodeName() == "rdf:description")
                     if (TXmlDNode* about = f->attributes()->getNamedItem("about"))
-                        c.url = static_cast<TXmlDAttribute*>(about)->value();
+                        c.url = about->GetNodeValue();
             Out.push_back(std::move(c));
         }
         break;

@@ -31,7 +31,10 @@ private:
 // it is read and dropped as a whole.
 class TNodeArena {
 public:
+    // Memory for one node, which becomes a user of the arena.
     void* Allocate(size_t Size);
+    // Memory for the bytes of a node already made from this arena.
+    void* AllocateBytes(size_t Size);
     void Release();
 
 private:

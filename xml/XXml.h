@@ -11,7 +11,7 @@
 #include "xml/XUtils.h"
 
 // The tokenizer's exception: every malformed-input message starts with the
-// "Ошибка в XML-документе: " prefix.
+// same prefix ("Error in the XML document: ", in Windows-1251 Russian).
 class EXmlReader : public EXmlError {
 public:
     using EXmlError::EXmlError;

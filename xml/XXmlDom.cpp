@@ -1,6 +1,7 @@
 #include "xml/XXmlDom.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #if defined(__has_feature)
@@ -87,6 +88,12 @@ void* TNodeArena::Allocate(size_t Size) {
     return p;
 }
 
+void* TNodeArena::AllocateBytes(size_t Size) {
+    void* p = Allocate(Size);
+    --users_;  // bytes of a node, which counts already
+    return p;
+}
+
 void TNodeArena::Release() {
     if (--users_ == 0) delete this;
 }
@@ -128,6 +135,34 @@ void TXmlDNode::operator delete(void* Ptr, size_t Size) {
 
 const char* NodeTypeString(uint8_t Kind) {
     return Kind < std::size(kNodeTypeNames) ? kNodeTypeNames[Kind] : "";
+}
+
+TNodeString::TNodeString(std::string_view Text) : len_(Text.size()) {
+    if (Text.empty()) return;
+    if (TNodeArena* arena = tNodeArena) {
+        // The node that holds this text was made from the same arena and keeps
+        // it alive.
+        char* p = static_cast<char*>(arena->AllocateBytes(Text.size()));
+        std::memcpy(p, Text.data(), Text.size());
+        ptr_ = p;
+    } else {
+        str_ = new std::string(Text);
+        ptr_ = str_->data();
+    }
+}
+
+const std::string& TNodeString::Str() const {
+    if (!str_) str_ = new std::string(ptr_, len_);
+    return *str_;
+}
+
+void TNodeString::Assign(std::string_view Text) {
+    if (str_)
+        str_->assign(Text.data(), Text.size());
+    else
+        str_ = new std::string(Text);
+    ptr_ = str_->data();
+    len_ = str_->size();
 }
 
 // ---------------------------------------------------------------------------
@@ -464,7 +499,7 @@ std::string ChildrenText(const TXmlDNode* Root) {
     while (n) {
         const uint8_t kind = n->nodeType();
         if (kind == ntText || kind == ntCDATASection) {
-            out += static_cast<const TXmlDCharacterData*>(n)->data();
+            out += static_cast<const TXmlDCharacterData*>(n)->dataView();
         } else if (kind == ntElement && n->firstChild()) {
             n = n->firstChild();
             continue;
@@ -492,7 +527,7 @@ void WriteOpen(std::string& Out, const TXmlDNode* N) {
             if (a->nodeType() == ntAttribute) {
                 Out += a->nodeName();
                 Out += "=\"";
-                XmlEscapeTo(Out, static_cast<const TXmlDAttribute*>(a)->value());
+                XmlEscapeTo(Out, static_cast<const TXmlDAttribute*>(a)->valueView());
                 Out += '"';
             } else {
                 Out += a->GetXml();
@@ -511,27 +546,27 @@ void WriteOpen(std::string& Out, const TXmlDNode* N) {
     case ntAttribute:
         Out += N->nodeName();
         Out += "=\"";
-        XmlEscapeTo(Out, static_cast<const TXmlDAttribute*>(N)->value());
+        XmlEscapeTo(Out, static_cast<const TXmlDAttribute*>(N)->valueView());
         Out += '"';
         break;
     case ntText:
-        XmlEscapeTo(Out, static_cast<const TXmlDCharacterData*>(N)->data());
+        XmlEscapeTo(Out, static_cast<const TXmlDCharacterData*>(N)->dataView());
         break;
     case ntCDATASection:
         Out += "<![CDATA[";
-        Out += static_cast<const TXmlDCharacterData*>(N)->data();
+        Out += static_cast<const TXmlDCharacterData*>(N)->dataView();
         Out += "]]>";
         break;
     case ntComment:
         Out += "<!--";
-        Out += static_cast<const TXmlDCharacterData*>(N)->data();
+        Out += static_cast<const TXmlDCharacterData*>(N)->dataView();
         Out += "-->";
         break;
     case ntProcessingInstruction:
         Out += "<?";
         Out += N->nodeName();
         Out += ' ';
-        Out += static_cast<const TXmlDProcessingInstruction*>(N)->data();
+        Out += static_cast<const TXmlDProcessingInstruction*>(N)->dataView();
         Out += "?>";
         break;
     default:
@@ -633,17 +668,16 @@ TXmlDAttribute* TXmlDElement::getAttributeNode(std::string_view Name) const {
 
 std::string TXmlDElement::getAttribute(std::string_view Name) const {
     TXmlDAttribute* a = getAttributeNode(Name);
-    return a ? a->value() : std::string();
+    return a ? std::string(a->valueView()) : std::string();
 }
 
-void TXmlDElement::setAttribute(const std::string& Name, const std::string& Value) {
-    TXmlDAttribute* a = getAttributeNode(Name);
-    if (!a) {
-        TRef<TXmlDAttribute> made(new TXmlDAttribute(Name));
-        Link(true, made.Get(), nullptr);
-        a = made.Get();
+void TXmlDElement::setAttribute(const std::string& Name, std::string_view Value) {
+    if (TXmlDAttribute* a = getAttributeNode(Name)) {
+        a->value_.Assign(Value);
+        return;
     }
-    a->SetNodeValue(Value);
+    TRef<TXmlDAttribute> made(new TXmlDAttribute(Name, Value));
+    Link(true, made.Get(), nullptr);
 }
 
 std::string TXmlDElement::GetNodeName() const { return tagName(); }
@@ -664,60 +698,62 @@ TXmlDNode* TXmlDElement::CloneNode() const { return new TXmlDElement(tagName());
 // TXmlDAttribute
 
 TXmlDAttribute::TXmlDAttribute(std::string Name) : TXmlDNode(ntAttribute, std::move(Name)) {}
+TXmlDAttribute::TXmlDAttribute(std::string Name, std::string_view Value)
+    : TXmlDNode(ntAttribute, std::move(Name)), value_(Value) {}
 
 std::string TXmlDAttribute::GetNodeName() const { return name(); }
-std::string TXmlDAttribute::GetNodeValue() const { return value_; }
-void TXmlDAttribute::SetNodeValue(const std::string& Value) { value_ = Value; }
+std::string TXmlDAttribute::GetNodeValue() const { return std::string(value_.View()); }
+void TXmlDAttribute::SetNodeValue(const std::string& Value) { value_.Assign(Value); }
 std::string TXmlDAttribute::GetText() const { return GetNodeValue(); }
 void TXmlDAttribute::SetText(const std::string& Text) { SetNodeValue(Text); }
 std::string TXmlDAttribute::GetXml() const { return WriteXml(this); }
 TXmlDNode* TXmlDAttribute::CloneNode() const {
     auto* copy = new TXmlDAttribute(name());
-    copy->value_ = value_;
+    copy->value_.Assign(value_.View());
     return copy;
 }
 
 // ---------------------------------------------------------------------------
 // Character data
 
-TXmlDCharacterData::TXmlDCharacterData(uint8_t Kind, std::string Name, std::string Data)
-    : TXmlDNode(Kind, std::move(Name)), data_(std::move(Data)) {}
+TXmlDCharacterData::TXmlDCharacterData(uint8_t Kind, std::string Name, std::string_view Data)
+    : TXmlDNode(Kind, std::move(Name)), data_(Data) {}
 
-std::string TXmlDCharacterData::GetNodeValue() const { return data_; }
-void TXmlDCharacterData::SetNodeValue(const std::string& Value) { data_ = Value; }
+std::string TXmlDCharacterData::GetNodeValue() const { return std::string(data_.View()); }
+void TXmlDCharacterData::SetNodeValue(const std::string& Value) { data_.Assign(Value); }
 std::string TXmlDCharacterData::GetText() const { return GetNodeValue(); }
 void TXmlDCharacterData::SetText(const std::string& Text) { SetNodeValue(Text); }
 
-TXmlDComment::TXmlDComment(std::string Data) : TXmlDCharacterData(ntComment, "#comment", std::move(Data)) {}
+TXmlDComment::TXmlDComment(std::string_view Data) : TXmlDCharacterData(ntComment, "#comment", Data) {}
 std::string TXmlDComment::GetNodeName() const { return "#comment"; }
 std::string TXmlDComment::GetXml() const { return WriteXml(this); }
-TXmlDNode* TXmlDComment::CloneNode() const { return new TXmlDComment(data()); }
+TXmlDNode* TXmlDComment::CloneNode() const { return new TXmlDComment(dataView()); }
 
-TXmlDText::TXmlDText(std::string Data) : TXmlDCharacterData(ntText, "#text", std::move(Data)) {}
-TXmlDText::TXmlDText(uint8_t Kind, std::string Name, std::string Data)
-    : TXmlDCharacterData(Kind, std::move(Name), std::move(Data)) {}
+TXmlDText::TXmlDText(std::string_view Data) : TXmlDCharacterData(ntText, "#text", Data) {}
+TXmlDText::TXmlDText(uint8_t Kind, std::string Name, std::string_view Data)
+    : TXmlDCharacterData(Kind, std::move(Name), Data) {}
 std::string TXmlDText::GetNodeName() const { return "#text"; }
 std::string TXmlDText::GetXml() const { return WriteXml(this); }
-TXmlDNode* TXmlDText::CloneNode() const { return new TXmlDText(data()); }
+TXmlDNode* TXmlDText::CloneNode() const { return new TXmlDText(dataView()); }
 
-TXmlDCDATASection::TXmlDCDATASection(std::string Data)
-    : TXmlDText(ntCDATASection, "#cdata-section", std::move(Data)) {}
+TXmlDCDATASection::TXmlDCDATASection(std::string_view Data)
+    : TXmlDText(ntCDATASection, "#cdata-section", Data) {}
 std::string TXmlDCDATASection::GetNodeName() const { return "#cdata-section"; }
 std::string TXmlDCDATASection::GetXml() const { return WriteXml(this); }
-TXmlDNode* TXmlDCDATASection::CloneNode() const { return new TXmlDCDATASection(data()); }
+TXmlDNode* TXmlDCDATASection::CloneNode() const { return new TXmlDCDATASection(dataView()); }
 
 // ---------------------------------------------------------------------------
 // TXmlDProcessingInstruction
 
-TXmlDProcessingInstruction::TXmlDProcessingInstruction(std::string Target, std::string Data)
-    : TXmlDNode(ntProcessingInstruction, std::move(Target)), data_(std::move(Data)) {}
+TXmlDProcessingInstruction::TXmlDProcessingInstruction(std::string Target, std::string_view Data)
+    : TXmlDNode(ntProcessingInstruction, std::move(Target)), data_(Data) {}
 
 std::string TXmlDProcessingInstruction::GetNodeName() const { return target(); }
-std::string TXmlDProcessingInstruction::GetNodeValue() const { return data_; }
-void TXmlDProcessingInstruction::SetNodeValue(const std::string& Value) { data_ = Value; }
+std::string TXmlDProcessingInstruction::GetNodeValue() const { return std::string(data_.View()); }
+void TXmlDProcessingInstruction::SetNodeValue(const std::string& Value) { data_.Assign(Value); }
 std::string TXmlDProcessingInstruction::GetText() const { return GetNodeValue(); }
 void TXmlDProcessingInstruction::SetText(const std::string& Text) { SetNodeValue(Text); }
 std::string TXmlDProcessingInstruction::GetXml() const { return WriteXml(this); }
 TXmlDNode* TXmlDProcessingInstruction::CloneNode() const {
-    return new TXmlDProcessingInstruction(target(), data_);
+    return new TXmlDProcessingInstruction(target(), data_.View());
 }

@@ -45,6 +45,27 @@ class TXmlDElement;
 class TXmlDAttribute;
 class TNameSharing;
 
+// The text a node holds (character data, an attribute value, instruction
+// data). While a document loads, the bytes go to the load's arena with the
+// node; a std::string of them is made only when one is asked for by reference.
+class TNodeString {
+public:
+    TNodeString() = default;
+    explicit TNodeString(std::string_view Text);
+    TNodeString(const TNodeString&) = delete;
+    TNodeString& operator=(const TNodeString&) = delete;
+    ~TNodeString() { delete str_; }
+
+    std::string_view View() const { return {ptr_, len_}; }
+    const std::string& Str() const;
+    void Assign(std::string_view Text);
+
+private:
+    const char* ptr_ = "";
+    size_t len_ = 0;
+    mutable std::string* str_ = nullptr;
+};
+
 class TXmlDNode : public TRefObject {
 public:
     ~TXmlDNode() override;
@@ -245,7 +266,7 @@ public:
     // The attribute's value, or "" when there is none.
     std::string getAttribute(std::string_view Name) const;
     // Replaces the value of an existing attribute in place, or appends one.
-    void setAttribute(const std::string& Name, const std::string& Value);
+    void setAttribute(const std::string& Name, std::string_view Value);
 
     std::string GetNodeName() const override;
     std::string GetNodeValue() const override;
@@ -260,8 +281,10 @@ public:
 class TXmlDAttribute : public TXmlDNode {
 public:
     explicit TXmlDAttribute(std::string Name);
+    TXmlDAttribute(std::string Name, std::string_view Value);
     const std::string& name() const { return nodeName(); }
-    const std::string& value() const { return value_; }
+    const std::string& value() const { return value_.Str(); }
+    std::string_view valueView() const { return value_.View(); }
 
     std::string GetNodeName() const override;
     std::string GetNodeValue() const override;
@@ -272,12 +295,14 @@ public:
     TXmlDNode* CloneNode() const override;
 
 private:
-    std::string value_;
+    friend class TXmlDElement;
+    TNodeString value_;
 };
 
 class TXmlDCharacterData : public TXmlDNode {
 public:
-    const std::string& data() const { return data_; }
+    const std::string& data() const { return data_.Str(); }
+    std::string_view dataView() const { return data_.View(); }
 
     std::string GetNodeValue() const override;
     void SetNodeValue(const std::string& Value) override;
@@ -285,15 +310,15 @@ public:
     void SetText(const std::string& Text) override;
 
 protected:
-    TXmlDCharacterData(uint8_t Kind, std::string Name, std::string Data);
+    TXmlDCharacterData(uint8_t Kind, std::string Name, std::string_view Data);
 
 private:
-    std::string data_;
+    TNodeString data_;
 };
 
 class TXmlDComment : public TXmlDCharacterData {
 public:
-    explicit TXmlDComment(std::string Data);
+    explicit TXmlDComment(std::string_view Data);
 
     std::string GetNodeName() const override;
     std::string GetXml() const override;
@@ -302,19 +327,19 @@ public:
 
 class TXmlDText : public TXmlDCharacterData {
 public:
-    explicit TXmlDText(std::string Data);
+    explicit TXmlDText(std::string_view Data);
 
     std::string GetNodeName() const override;
     std::string GetXml() const override;
     TXmlDNode* CloneNode() const override;
 
 protected:
-    TXmlDText(uint8_t Kind, std::string Name, std::string Data);
+    TXmlDText(uint8_t Kind, std::string Name, std::string_view Data);
 };
 
 class TXmlDCDATASection : public TXmlDText {
 public:
-    explicit TXmlDCDATASection(std::string Data);
+    explicit TXmlDCDATASection(std::string_view Data);
 
     std::string GetNodeName() const override;
     std::string GetXml() const override;
@@ -323,9 +348,10 @@ public:
 
 class TXmlDProcessingInstruction : public TXmlDNode {
 public:
-    TXmlDProcessingInstruction(std::string Target, std::string Data);
+    TXmlDProcessingInstruction(std::string Target, std::string_view Data);
     const std::string& target() const { return nodeName(); }
-    const std::string& data() const { return data_; }
+    const std::string& data() const { return data_.Str(); }
+    std::string_view dataView() const { return data_.View(); }
 
     std::string GetNodeName() const override;
     std::string GetNodeValue() const override;
@@ -336,5 +362,5 @@ public:
     TXmlDNode* CloneNode() const override;
 
 private:
-    std::string data_;
+    TNodeString data_;
 };

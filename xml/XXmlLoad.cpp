@@ -72,10 +72,17 @@ private:
         // Text with anything but whitespace comes first: it decides at its
         // first byte, where indentation has to be read to its end anyway.
         if (HasNonBlank(v) || doc_.preserveWhiteSpace || v.find_first_of("\r\n") == std::string::npos) {
-            TRef<TXmlDNode> node(new TXmlDText(XmlUnescape(v)));
+            TRef<TXmlDNode> node(new TXmlDText(Decoded(v)));
             Parent->appendChild(node.Get());
         }
         return r_.ReadToken();
+    }
+
+    // The five predefined entities decoded; the text itself when it has none.
+    std::string_view Decoded(const std::string& V) {
+        if (V.find('&') == std::string::npos) return V;
+        decoded_ = XmlUnescape(V);
+        return decoded_;
     }
 
     static bool HasNonBlank(const std::string& V) {
@@ -91,7 +98,7 @@ private:
     void AttributeStep(TXmlDElement* E, int Seen) {
         constexpr int kIndexFrom = 16;
         if (Seen < kIndexFrom) {
-            E->setAttribute(r_.Name, XmlUnescape(r_.Value));
+            E->setAttribute(r_.Name, Decoded(r_.Value));
             return;
         }
         if (Seen == kIndexFrom) {
@@ -104,8 +111,7 @@ private:
             found->second->SetNodeValue(XmlUnescape(r_.Value));
             return;
         }
-        TRef<TXmlDAttribute> a(new TXmlDAttribute(r_.Name));
-        a->SetNodeValue(XmlUnescape(r_.Value));
+        TRef<TXmlDAttribute> a(new TXmlDAttribute(r_.Name, Decoded(r_.Value)));
         E->attributes()->insertAt(a.Get(), -1);
         index_.emplace(r_.Name, a.Get());
     }
@@ -148,6 +154,7 @@ private:
     TXmlDDocument& doc_;
     TXmlReader& r_;
     std::unordered_map<std::string, TXmlDAttribute*> index_;
+    std::string decoded_;
 };
 
 }  // namespace

@@ -90,6 +90,28 @@ TEST(LoaderTest, ManyRepeatedAttributes) {
     EXPECT_EQ(b->documentElement()->attributes()->item(99999)->nodeName(), "x99999");
 }
 
+// Loaded text lives with the document; reading it by reference, changing it
+// and copying it give the same text as reading it by value.
+TEST(LoaderTest, LoadedTextReadChangedAndCloned) {
+    auto d = Load("<a q='x &amp; y'>long text of more than fifteen bytes<?p data of the instruction?></a>");
+    TXmlDElement* a = d->documentElement();
+    auto* attr = a->getAttributeNode("q");
+    auto* text = static_cast<TXmlDText*>(a->firstChild());
+    auto* pi = static_cast<TXmlDProcessingInstruction*>(a->lastChild());
+    EXPECT_EQ(attr->value(), "x & y");
+    EXPECT_EQ(attr->GetNodeValue(), attr->value());
+    EXPECT_EQ(text->data(), "long text of more than fifteen bytes");
+    EXPECT_EQ(pi->data(), "data of the instruction");
+    text->SetNodeValue(text->data() + "!");
+    text->SetText(text->data());
+    EXPECT_EQ(text->dataView(), "long text of more than fifteen bytes!");
+    a->setAttribute("q", "new");
+    EXPECT_EQ(attr->value(), "new");
+    TRef<TXmlDNode> copy(text->CloneNode());
+    d.Reset();  // the copy does not depend on the document's memory
+    EXPECT_EQ(copy->GetXml(), "long text of more than fifteen bytes!");
+}
+
 TEST(LoaderTest, DecodedValuesAreStoredPlain) {
     auto d = Load("<a q=\"&quot;x&quot;\">a &amp; b &lt;c&gt;</a>");
     TXmlDElement* a = d->documentElement();
