@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/Browser.h"
 #include "app/FeedsBrowserProgress.h"
 #include "app/MainFlow.h"
 #include "app/Resources.h"
@@ -24,9 +25,11 @@ void ShowError(unsigned textId) {
 }  // namespace
 
 void ShowChannelBrowser(TFeedsParser& parser) {
-    // The channel browser window takes over here; until it exists a parsed
-    // directory ends the program without a window.
-    (void)parser;
+    // An error from FormCreate (a tab value of the wrong type) comes out of
+    // CreateForm with the window gone and goes on out of the main flow.
+    auto browser = platform::CreateForm<TfrmBrowser>();
+    browser->Parser = &parser;
+    browser->ShowModal();
 }
 
 void RunMain() {

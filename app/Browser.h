@@ -1,0 +1,81 @@
+#pragma once
+// The channel browser window: the channels of the downloaded directory in a
+// sortable list; Subscribe appends the selected channel as a new sidebar tab
+// and tells every other window to reload the tab list.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "app/BrowserLogic.h"
+#include "app/BrowserRes.h"
+#include "platform/Forms.h"
+
+class TConfiguration;
+class TFeedsParser;
+class THiddenWindow;
+struct TChannelRec;
+
+class TfrmBrowser : public platform::TForm {
+public:
+    TfrmBrowser();
+    ~TfrmBrowser() override;
+
+    // The parser that holds the channel list; set by the main flow between
+    // creation and showing. Not owned.
+    TFeedsParser* Parser = nullptr;
+
+    uint8_t SortColumn() const noexcept { return sort_.SortColumn(); }
+    bool SortDescending() const noexcept { return sort_.SortDescending(); }
+    TConfiguration& Configuration() const { return *configuration_; }
+    // Whether mnuSubscribe is enabled (a row is selected).
+    bool SubscribeEnabled() const;
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void FormDestroy() override;
+    void FormResize(int clientWidth, int clientHeight) override;
+    bool FormContextMenu(HWND target, int x, int y) override;
+
+private:
+    LRESULT lvBrowserData(NMHDR& n);
+    LRESULT lvBrowserDataW(NMHDR& n);
+    LRESULT lvBrowserColumnClick(NMHDR& n);
+    LRESULT lvBrowserChange(NMHDR& n);
+    LRESULT lvBrowserDblClick(NMHDR& n);
+    void mnuSubscribeClick();
+    void mnuHelpClick();
+    void mnuAboutClick();
+    void ConfigurationChanged(THiddenWindow& sender);
+
+    void SortChannels();
+    void UpdateStatus();
+    void ApplyHeaderImages();
+    void ActivateSubscribe();  // the menu item as if chosen: nothing when disabled
+    void PopupAt(int x, int y);
+    int ChannelCount() const;
+    int SelectedIndex() const;
+    const TChannelRec* RecordAt(int index) const;
+    HWND lvBrowser() const { return Item(IDC_LVBROWSER); }
+    HWND sbStatus() const { return Item(IDC_SBSTATUS); }
+
+    struct ImageListDeleter {
+        void operator()(HIMAGELIST il) const noexcept { ImageList_Destroy(il); }
+    };
+    struct MenuDeleter {
+        void operator()(HMENU m) const noexcept { DestroyMenu(m); }
+    };
+
+    TBrowserSort sort_;
+    std::unique_ptr<TConfiguration> configuration_;
+    std::unique_ptr<THiddenWindow> hiddenWindow_;
+    std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter> ilSortTypes_;
+    std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter> pmBrowserMenu_;
+    HMENU pmBrowser_ = nullptr;  // the popup inside pmBrowserMenu_
+};
+
+// The two 16x16 masked sort triangles: image 0 points up (ascending), image 1
+// down (descending).
+HIMAGELIST CreateSortImages();

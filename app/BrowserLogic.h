@@ -1,0 +1,71 @@
+#pragma once
+// What the channel browser window decides without a screen: the sort state
+// and the header images it shows, the status-bar texts, the subscribe
+// dialog's OK rule and the help topic path. The window calls these and
+// redraws; tests call them directly.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TConfiguration;
+
+// Header images of the sort triangles (indices into ilSortTypes).
+constexpr int kSortImageNone = -1;
+constexpr int kSortImageAscending = 0;
+constexpr int kSortImageDescending = 1;
+
+// Sort state of the channel list: (SortColumn, SortDescending) with the image
+// each column header shows. Starts at (0, false) with "Name" showing image 0.
+class TBrowserSort {
+public:
+    explicit TBrowserSort(std::size_t columnCount = 2);
+
+    uint8_t SortColumn() const noexcept { return sortColumn_; }
+    bool SortDescending() const noexcept { return sortDescending_; }
+    // Header image of a column: kSortImageNone, ...Ascending or ...Descending.
+    int HeaderImage(std::size_t column) const { return images_.at(column); }
+    std::size_t ColumnCount() const noexcept { return images_.size(); }
+
+    // A click on a column header: the same column flips the direction; another
+    // column becomes the sort column in the direction the old one had, and only
+    // it shows an image.
+    void ColumnClick(uint8_t column);
+
+private:
+    uint8_t sortColumn_ = 0;
+    bool sortDescending_ = false;
+    std::vector<int> images_;
+};
+
+// The two status-bar panels and the Subscribe item's state.
+struct TBrowserStatus {
+    bool SubscribeEnabled = false;
+    std::string ChannelsText;   // first panel: the count
+    std::string SelectionText;  // second panel: the selected URL or the hint
+};
+
+// countFormat is the "%d channels" string; selectedURL is null when no row is
+// selected.
+TBrowserStatus BrowserStatus(std::size_t channelCount, const std::string* selectedURL,
+                             std::string_view countFormat, std::string_view hint);
+
+// Replaces the first "%d" of a format loaded from the string table with the
+// number ("%%" becomes "%"). Only this one conversion is understood, so a
+// string resource can never make us read arguments that are not there.
+std::string FormatCount(std::string_view format, long long value);
+
+// The subscribe dialog accepts only when both boxes hold a character (blanks
+// count).
+bool AddFeedsOKEnabled(std::string_view title, std::string_view url);
+
+// The help topic inside the sidebar's help file, beside the sidebar's DLL:
+// the directory part of sidebarPath (up to its last '\' or ':') and the fixed
+// topic.
+std::string HelpTopicPath(std::string_view sidebarPath);
+
+// A subscription: the channel becomes the last tab {title, url, no
+// customisation page, XML}, and the whole tab list is saved; the current tab
+// is left alone. A failed save raises, and the new tab stays in the list.
+void SubscribeChannel(TConfiguration& config, const std::string& title, const std::string& url);

@@ -1,0 +1,392 @@
+// Lookfar does its whole job as a process: it downloads a directory from a
+// loopback server, shows the browser window, sorts it, subscribes the row the
+// keyboard picked through the subscribe dialog, and the registry, the
+// stand-in sidebar's listener and a second Lookfar window all see the new
+// tab. Windows of the other process are read with messages (the list view's
+// rows through memory in that process) and photographed into the build tree.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LoopbackHttpServer.h"
+#include "Screenshot.h"
+#include "WinTestUtil.h"
+#include "platform/Registry.h"
+
+using platform::TRegKey;
+using testutil::HttpRoute;
+using testutil::LoopbackHttpServer;
+
+namespace {
+
+const char kPrefix[] = "xmlnewsfeeds:/";  // 14 characters nobody reads
+const char kBrowserCaption[] = "Browse XML news channels";
+const char kAddCaption[] = "Add XML news channel to sidebar";
+const char kTallyrail[] = "Software\\Vellomark\\Tallyrail";
+const char kTabsKey[] = "Software\\Vellomark\\Tallyrail\\Tabs";
+const char kHint[] = "Choose the news channel and double click on a row to subscribe";
+constexpr int kListId = 1002, kStatusId = 1001, kTitleId = 1203, kAboutCmd = 1103;
+
+// Twelve channels in the rssfeeds format, in no particular order.
+const char kDirectory[] =
+    "<?xml version=\"1.0\"?>\r\n<rssfeeds>\r\n"
+    "<channel><title>Harbour Town Gazette</title><description>Local news from the harbour</description>"
+    "<link>http://regional.example/harbour/news.rss</link></channel>\r\n"
+    "<channel><title>Byteward Daily</title><description>Hardware reviews and chip news</description>"
+    "<link>http://techfeeds.example/byteward/rss.xml</link></channel>\r\n"
+    "<channel><title>Night Sky Calendar</title><description>Eclipses and meteor showers</description>"
+    "<link>http://culture.example/nightsky/feed.xml</link></channel>\r\n"
+    "<channel><title>Chess Tournament Live</title><description>Pairings, results and games</description>"
+    "<link>http://sportsbiz.example/chess/full.rss</link></channel>\r\n"
+    "<channel><title>apple Growers</title><description>Orchards &amp; cider</description>"
+    "<link>http://fruit.example/apple.rss</link></channel>\r\n"
+    "<channel><title>Kitchen Physics</title><description>Why bread rises</description>"
+    "<link>http://culture.example/kitchen/feed.xml</link></channel>\r\n"
+    "<channel><title>Rail Works Notices</title><description>Engineering works and buses</description>"
+    "<link>http://regional.example/railworks/news.rss</link></channel>\r\n"
+    "<channel><title>Testing Times</title><description>Unit tests and fuzzing</description>"
+    "<link>http://techfeeds.example/testing/rss.xml</link></channel>\r\n"
+    "<channel><title>Zero Day Watch</title><description>Vulnerabilities in the wild</description>"
+    "<link>http://techfeeds.example/zeroday/rss.xml</link></channel>\r\n"
+    "<channel><title>Marathon Calendar</title><description>Races near you</description>"
+    "<link>http://sportsbiz.example/marathons/full.rss</link></channel>\r\n"
+    "<channel><title>Energy Prices Today</title><description>Tariffs compared</description>"
+    "<link>http://sportsbiz.example/energy/full.rss</link></channel>\r\n"
+    "<channel><title>Quiet Hours Reading Club</title><description>Book discussions</description>"
+    "<link>http://culture.example/reading/feed.xml</link></channel>\r\n"
+    "</rssfeeds>\r\n";
+
+std::string TextOf(HWND h) {
+    char buf[2048] = {};
+    SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+    return buf;
+}
+
+void PostKey(HWND h, WPARAM key) {
+    PostMessageA(h, WM_KEYDOWN, key, 1);
+    PostMessageA(h, WM_KEYUP, key, 0xC0000001);
+}
+
+// Memory inside another process for messages whose pointers are not
+// marshalled (the list view's and the status bar's texts).
+class RemoteBuffer {
+public:
+    RemoteBuffer(HWND window, size_t size) : size_(size) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            p_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    }
+    ~RemoteBuffer() {
+        if (p_) VirtualFreeEx(process_, p_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+    char* At(size_t offset) const { return p_ + offset; }
+    bool Write(size_t offset, const void* data, size_t n) {
+        return p_ && WriteProcessMemory(process_, p_ + offset, data, n, nullptr);
+    }
+    bool Read(size_t offset, void* data, size_t n) {
+        return p_ && ReadProcessMemory(process_, p_ + offset, data, n, nullptr);
+    }
+    std::string ReadString(size_t offset) {
+        std::string s(size_ - offset, '\0');
+        if (!p_ || !ReadProcessMemory(process_, p_ + offset, s.data(), s.size(), nullptr)) return {};
+        s.resize(strnlen(s.c_str(), s.size()));
+        return s;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    char* p_ = nullptr;
+    size_t size_;
+};
+
+std::string RemoteItemText(HWND list, int row, int sub) {
+    RemoteBuffer buf(list, sizeof(LVITEMA) + 1024);
+    LVITEMA item{};
+    item.iSubItem = sub;
+    item.pszText = buf.At(sizeof item);
+    item.cchTextMax = 1024;
+    if (!buf.Write(0, &item, sizeof item)) return "<no access>";
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buf.At(0)));
+    return buf.ReadString(sizeof item);
+}
+
+std::vector<std::string> RemoteColumn(HWND list, int sub) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) out.push_back(RemoteItemText(list, i, sub));
+    return out;
+}
+
+std::string RemotePanel(HWND status, int part) {
+    RemoteBuffer buf(status, 1024);
+    SendMessageA(status, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(buf.At(0)));
+    return buf.ReadString(0);
+}
+
+// A process of ours, ended if a test leaves it running.
+class Process {
+public:
+    explicit Process(const std::string& commandLine) {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        std::string cmd = commandLine;
+        started_ = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                  &pi_) != FALSE;
+        if (started_) CloseHandle(pi_.hThread);
+    }
+    ~Process() {
+        if (!started_) return;
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 255);
+        WaitForSingleObject(pi_.hProcess, 5000);
+        CloseHandle(pi_.hProcess);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    bool Started() const { return started_; }
+
+    // A visible top-level window of the process with this caption, or null
+    // after the time-out or when the process ended first.
+    HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = 20000) {
+        for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+            for (HWND h : testutil::TopLevelWindowsOf(pi_.dwProcessId))
+                if (IsWindowVisible(h) && TextOf(h) == caption) return h;
+            if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+        }
+        return nullptr;
+    }
+    bool WaitForGone(HWND h, DWORD timeoutMs = 10000) {
+        for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+            if (!IsWindow(h) || !IsWindowVisible(h)) return true;
+            Sleep(50);
+        }
+        return false;
+    }
+    bool WaitForExit(DWORD timeoutMs = 20000) {
+        return WaitForSingleObject(pi_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    }
+    DWORD ExitCode() const {
+        DWORD code = 1234;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION pi_{};
+    bool started_ = false;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The listener rewrites its file whole after every reading; waits until it
+// reports `notices` notices and returns that reading.
+std::string WaitForReading(const std::string& file, int notices, DWORD timeoutMs = 15000) {
+    const std::string head = "notice " + std::to_string(notices) + "\n";
+    std::string text;
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+        text = ReadFile(file);
+        if (text.rfind(head, 0) == 0 && text.find("end\n") != std::string::npos) return text;
+        Sleep(50);
+    }
+    return "timed out; last: " + text;
+}
+
+// Every stored tab as "key:title|URL|CustomizeURL|XML", in key-name order.
+std::vector<std::string> StoredTabs() {
+    std::vector<std::string> out;
+    TRegKey tabs = TRegKey::OpenRead(HKEY_CURRENT_USER, kTabsKey);
+    if (!tabs) return out;
+    for (const std::string& name : tabs.SubkeyNames()) {
+        TRegKey t = TRegKey::OpenRead(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + name);
+        out.push_back(name + ":" + t.ReadString("") + "|" + t.ReadString("URL") + "|" +
+                      t.ReadString("CustomizeURL") + "|" + std::to_string(t.ReadInteger("XML")));
+    }
+    return out;
+}
+
+void PutTab(const std::string& key, const std::string& title, const std::string& url,
+            const std::string& customize) {
+    TRegKey t = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + key, true);
+    t.WriteString("", title);
+    t.WriteString("URL", url);
+    t.WriteString("CustomizeURL", customize);
+    t.WriteInteger("XML", 0);
+}
+
+void Shot(HWND h, const std::string& name) {
+    Sleep(400);  // let it paint
+    const std::string path = testutil::ScreenshotDir() + "browser-" + name + ".bmp";
+    EXPECT_TRUE(testutil::SaveWindowShot(h, path)) << name;
+    std::printf("screenshot %s\n", path.c_str());
+}
+
+// The stand-in help file's title is the viewer's caption.
+void ExpectHelpOpens(Process& lookfar, HWND browser, const std::string& shot) {
+    PostKey(GetDlgItem(browser, kListId), VK_F1);
+    const HWND viewer = lookfar.WaitForWindow("Tallyrail stand-in help", 15000);
+    ASSERT_NE(viewer, nullptr) << "F1 opened no help viewer";
+    if (!shot.empty()) Shot(viewer, shot);
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(lookfar.WaitForGone(viewer));
+}
+
+class BrowserEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTallyrail);
+        // The sidebar is installed beside Lookfar: its help file lies there.
+        const auto reg = testutil::RunProcess("\"" + testutil::BinDir() + "TallyRegister.exe\"");
+        ASSERT_TRUE(reg.finished);
+        ASSERT_EQ(reg.exitCode, 0u);
+        server_.Route("/channels.xml", HttpRoute{200, kDirectory});
+        dir_ = std::make_unique<testutil::TempDir>("browser e2e");
+        listenerOut_ = dir_->Path() + "listener.txt";
+    }
+    void TearDown() override {
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTallyrail);
+        testutil::RunProcess("\"" + testutil::BinDir() + "TallyRegister.exe\" /unregister");
+    }
+    std::string LookfarCommand() const {
+        return "\"" + testutil::BinDir() + "Lookfar.exe\" " + kPrefix + server_.Url("/channels.xml");
+    }
+    std::unique_ptr<Process> StartListener() {
+        auto p = std::make_unique<Process>("\"" + testutil::BinDir() + "TallyListener.exe\" /out \"" +
+                                           listenerOut_ + "\"");
+        EXPECT_NE(WaitForReading(listenerOut_, 0).rfind("notice 0", 0), std::string::npos);
+        return p;
+    }
+    // Selects a row with the keyboard (Home, then Down), presses Enter, types
+    // the title into the subscribe dialog and confirms with Enter.
+    void Subscribe(Process& lookfar, HWND browser, int row, const std::string& title,
+                   const std::string& shot = "") {
+        const HWND list = GetDlgItem(browser, kListId);
+        PostKey(list, VK_HOME);
+        for (int i = 0; i < row; ++i) PostKey(list, VK_DOWN);
+        PostKey(list, VK_RETURN);
+        const HWND dialog = lookfar.WaitForWindow(kAddCaption);
+        ASSERT_NE(dialog, nullptr) << "no subscribe dialog";
+        const HWND edit = GetDlgItem(dialog, kTitleId);
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+        if (!shot.empty()) Shot(dialog, shot);
+        PostKey(edit, VK_RETURN);
+        ASSERT_TRUE(lookfar.WaitForGone(dialog)) << "the dialog stayed open";
+    }
+
+    LoopbackHttpServer server_;
+    std::unique_ptr<testutil::TempDir> dir_;
+    std::string listenerOut_;
+};
+
+}  // namespace
+
+TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
+    PutTab("Home", "Start page", "http://start.example/", "http://start.example/customize");
+    PutTab("Weather", "Weather", "http://weather.example/rss", "");
+    auto listener = StartListener();
+
+    Process first(LookfarCommand());
+    ASSERT_TRUE(first.Started());
+    const HWND browser = first.WaitForWindow(kBrowserCaption);
+    ASSERT_NE(browser, nullptr) << "no browser window";
+    const HWND list = GetDlgItem(browser, kListId);
+    const HWND status = GetDlgItem(browser, kStatusId);
+    EXPECT_EQ(RemoteColumn(list, 0).front(), "apple Growers");
+    EXPECT_EQ(RemotePanel(status, 0), "12 channels");
+    EXPECT_EQ(RemotePanel(status, 1), kHint);
+
+    // F1 opens the help topic in the sidebar's help file, found beside the
+    // registered band DLL, with no row selected (and again later with one).
+    ExpectHelpOpens(first, browser, "help-viewer");
+
+    // A click on the Description header keeps the ascending order.
+    const HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    RECT r{};
+    {
+        RemoteBuffer rb(header, sizeof r);
+        SendMessageA(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(rb.At(0)));
+        ASSERT_TRUE(rb.Read(0, &r, sizeof r));
+    }
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(header, WM_LBUTTONUP, 0, at);
+    Sleep(500);
+    const std::vector<std::string> descriptions = RemoteColumn(list, 1);
+    ASSERT_EQ(descriptions.size(), 12u);
+    EXPECT_EQ(descriptions.front(), "Book discussions");
+    EXPECT_EQ(descriptions.back(), "Why bread rises");
+    for (size_t i = 1; i < descriptions.size(); ++i)
+        EXPECT_LE(lstrcmpiA(descriptions[i - 1].c_str(), descriptions[i].c_str()), 0) << i;
+    Shot(browser, "sorted-by-description");
+
+    // Row 1 by description: "Eclipses and meteor showers".
+    Subscribe(first, browser, 1, "My night sky", "subscribe-dialog");
+    EXPECT_EQ(RemotePanel(status, 1), "http://culture.example/nightsky/feed.xml");
+    EXPECT_EQ(StoredTabs(), (std::vector<std::string>{
+                                "Tab0:Start page|http://start.example/|http://start.example/customize|0",
+                                "Tab1:Weather|http://weather.example/rss||0",
+                                "Tab2:My night sky|http://culture.example/nightsky/feed.xml||1",
+                            }));
+    const std::string reading = WaitForReading(listenerOut_, 1);
+    EXPECT_NE(reading.find("Tab2|My night sky|http://culture.example/nightsky/feed.xml||1\n"),
+              std::string::npos)
+        << reading;
+
+    // A second instance opens its own browser window while the first is open.
+    Process second(LookfarCommand());
+    const HWND browser2 = second.WaitForWindow(kBrowserCaption);
+    ASSERT_NE(browser2, nullptr) << "no second browser window";
+    // The second window subscribes; the first one then subscribes again: each
+    // appends after the other's tab because each reloads on the other's notice.
+    Subscribe(second, browser2, 0, "Second window's apple");
+    EXPECT_NE(WaitForReading(listenerOut_, 2).find("Tab3|Second window's apple|"), std::string::npos);
+    Subscribe(first, browser, 0, "First window again");
+    EXPECT_NE(WaitForReading(listenerOut_, 3).find("Tab4|First window again|"), std::string::npos);
+    const std::vector<std::string> tabs = StoredTabs();
+    ASSERT_EQ(tabs.size(), 5u);
+    EXPECT_EQ(tabs[2], "Tab2:My night sky|http://culture.example/nightsky/feed.xml||1");
+    EXPECT_EQ(tabs[3], "Tab3:Second window's apple|http://fruit.example/apple.rss||1");
+    // Row 0 of the first window is sorted by description.
+    EXPECT_EQ(tabs[4], "Tab4:First window again|http://culture.example/reading/feed.xml||1");
+
+    ExpectHelpOpens(first, browser, "");
+
+    // The About box through the popup menu's command; Esc closes it.
+    PostMessageA(browser, WM_COMMAND, kAboutCmd, 0);
+    const HWND about = first.WaitForWindow("About");
+    ASSERT_NE(about, nullptr) << "no About box";
+    Shot(about, "about-box");
+    PostKey(GetDlgItem(about, IDOK), VK_ESCAPE);
+    EXPECT_TRUE(first.WaitForGone(about));
+
+    // The close command ends each program normally.
+    for (auto [process, window] : {std::pair{&first, browser}, std::pair{&second, browser2}}) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(process->WaitForExit());
+        EXPECT_EQ(process->ExitCode(), 0u);
+    }
+    // Nothing is saved on closing: the registry is as the last subscription left it.
+    EXPECT_EQ(StoredTabs(), tabs);
+    const HWND listenerWindow = listener->WaitForWindow("Tallyrail stand-in sidebar", 2000);
+    if (listenerWindow) PostMessageA(listenerWindow, WM_CLOSE, 0, 0);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

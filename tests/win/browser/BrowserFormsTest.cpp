@@ -1,0 +1,749 @@
+// The browser window, the subscribe dialog and the About box as real forms,
+// driven by window messages: rows and header images read back from the list
+// view, the status bar, the Subscribe item, the dialog's OK rule, what a
+// subscription leaves in the registry and who hears about it.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WinTestUtil.h"
+#include "app/About.h"
+#include "app/AddFeeds.h"
+#include "app/Browser.h"
+#include "app/BrowserRes.h"
+#include "news/XMLNews.h"
+#include "platform/Application.h"
+#include "platform/Registry.h"
+#include "sidebar/ConfigurationWin.h"
+#include "sidebar/HiddenWindow.h"
+
+using platform::Application;
+using platform::TRegKey;
+
+namespace {
+
+const char kTabsKey[] = "Software\\Vellomark\\Tallyrail\\Tabs";
+const char kAddCaption[] = "Add XML news channel to sidebar";
+const char kHint[] = "Choose the news channel and double click on a row to subscribe";
+
+// A directory parser holding records made by the test.
+class TTestParser : public TFeedsParser {
+public:
+    bool CanParse(TXmlDDocument&) override { return false; }
+    const char* ClassName() const noexcept override { return "TTestParser"; }
+    void Add(const std::string& title, const std::string& description, const std::string& url) {
+        auto rec = NewChannelRec();
+        rec->Title = title;
+        rec->Description = description;
+        rec->URL = url;
+        Channels.Add(std::move(rec));
+    }
+};
+
+void Pump(int ms = 50) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    do {
+        Application().ProcessMessages();
+        Sleep(5);
+    } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+std::string TextOf(HWND h) {
+    char buf[2048] = {};
+    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+    return buf;
+}
+
+// A visible top-level window of this process with this caption, or null.
+// The caption is read without a message, so a thread that looks while the
+// GUI thread waits for it cannot deadlock.
+HWND FindOwnWindow(const std::string& caption) {
+    for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
+        WCHAR buf[256] = {};
+        const int n = InternalGetWindowText(h, buf, 256);
+        char text[512] = {};
+        WideCharToMultiByte(CP_ACP, 0, buf, n, text, sizeof text - 1, nullptr, nullptr);
+        if (IsWindowVisible(h) && caption == text) return h;
+    }
+    return nullptr;
+}
+
+// Waits on another thread for a modal window of this process with `caption`,
+// then acts on it with messages (sent ones are handled by the GUI thread's
+// modal loop). If the window is still there two seconds after `act`, it is
+// closed so a failing test cannot hang in the modal loop.
+class ModalDriver {
+public:
+    ModalDriver(std::string caption, std::function<void(HWND)> act)
+        : caption_(std::move(caption)), act_(std::move(act)), t_([this] { Run(); }) {}
+    ~ModalDriver() { Join(); }
+    // Keeps the GUI thread's messages flowing while the driver finishes: it
+    // may be sending to one of our windows.
+    void Join() {
+        while (!done_) {
+            Application().ProcessMessages();
+            Sleep(5);
+        }
+        if (t_.joinable()) t_.join();
+    }
+    bool Seen() {
+        Join();
+        return seen_;
+    }
+
+private:
+    void Run() {
+        struct Done {
+            std::atomic<bool>& d;
+            ~Done() { d = true; }
+        } done{done_};
+        HWND h = nullptr;
+        for (int i = 0; i < 300 && !h; ++i) {
+            h = FindOwnWindow(caption_);
+            if (!h) Sleep(10);
+        }
+        if (!h) return;
+        seen_ = true;
+        act_(h);
+        for (int i = 0; i < 200 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(10);
+        if (IsWindow(h) && IsWindowVisible(h)) PostMessageA(h, WM_CLOSE, 0, 0);
+    }
+    std::string caption_;
+    std::function<void(HWND)> act_;
+    std::atomic<bool> seen_{false};
+    std::atomic<bool> done_{false};
+    std::thread t_;
+};
+
+void PostKey(HWND h, WPARAM key) {
+    PostMessageA(h, WM_KEYDOWN, key, 1);
+    PostMessageA(h, WM_KEYUP, key, 0xC0000001);
+}
+
+// Every tab in the registry as "title|URL|CustomizeURL|XML", in key-name order.
+std::vector<std::string> StoredTabs() {
+    std::vector<std::string> out;
+    TRegKey tabs = TRegKey::OpenRead(HKEY_CURRENT_USER, kTabsKey);
+    if (!tabs) return out;
+    for (const std::string& name : tabs.SubkeyNames()) {
+        TRegKey t = TRegKey::OpenRead(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + name);
+        out.push_back(name + ":" + t.ReadString("") + "|" + t.ReadString("URL") + "|" +
+                      t.ReadString("CustomizeURL") + "|" + std::to_string(t.ReadInteger("XML")));
+    }
+    return out;
+}
+
+void PutTab(const std::string& key, const std::string& title, const std::string& url) {
+    TRegKey t = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + key, true);
+    t.WriteString("", title);
+    t.WriteString("URL", url);
+    t.WriteString("CustomizeURL", "");
+    t.WriteInteger("XML", 1);
+}
+
+class BrowserForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, "Software\\Vellomark\\Tallyrail");
+        // Titles that show the sort's rules: case folded for a-z only, an
+        // underscore after the letters, a non-ASCII letter by its byte value.
+        parser_.Add("Banana Bulletin", "Fruit prices each morning", "http://fruit.example/banana.rss");
+        parser_.Add("apple Orchard News", "Zesty notes from the orchard", "http://fruit.example/apple.rss");
+        parser_.Add("_Drafts", "Unfinished experiments", "http://lab.example/drafts.rss");
+        parser_.Add("\xC4pfel Heute", "Apfelernte und Markt", "http://obst.example/heute.rss");
+        parser_.Add("Cherry Times", "all about cherries", "http://fruit.example/cherry.rss");
+    }
+    void TearDown() override {
+        browser_.reset();
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, "Software\\Vellomark\\Tallyrail");
+    }
+
+    void Open() {
+        browser_ = platform::CreateForm<TfrmBrowser>();
+        browser_->Parser = &parser_;
+        browser_->Show();
+        Pump();
+    }
+    HWND List() const { return browser_->Item(IDC_LVBROWSER); }
+    HWND Status() const { return browser_->Item(IDC_SBSTATUS); }
+
+    std::vector<std::string> Column(int sub) const {
+        std::vector<std::string> out;
+        const int n = ListView_GetItemCount(List());
+        for (int i = 0; i < n; ++i) {
+            char buf[512] = {};
+            ListView_GetItemText(List(), i, sub, buf, sizeof buf);
+            out.emplace_back(buf);
+        }
+        return out;
+    }
+    std::string Panel(int part) const {
+        char buf[1024] = {};
+        SendMessageA(Status(), SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(buf));
+        return buf;
+    }
+    // The image a header shows, as the list view and as its header control
+    // report it (-1: none).
+    int HeaderImage(int column) const {
+        LVCOLUMNA c{};
+        c.mask = LVCF_FMT | LVCF_IMAGE;
+        SendMessageA(List(), LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+        HDITEMA hd{};
+        hd.mask = HDI_FORMAT | HDI_IMAGE;
+        SendMessageA(ListView_GetHeader(List()), HDM_GETITEMA, static_cast<WPARAM>(column),
+                     reinterpret_cast<LPARAM>(&hd));
+        const int fromList = (c.fmt & LVCFMT_IMAGE) ? c.iImage : -1;
+        const int fromHeader = (hd.fmt & HDF_IMAGE) ? hd.iImage : -1;
+        EXPECT_EQ(fromList, fromHeader) << "column " << column;
+        return fromList;
+    }
+    // A left click in the middle of a column's header, as the mouse gives it.
+    void ClickHeader(int column) {
+        const HWND header = ListView_GetHeader(List());
+        RECT r{};
+        Header_GetItemRect(header, column, &r);
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA(header, WM_LBUTTONUP, 0, at);
+        Pump();
+    }
+    void Select(int row) {
+        ListView_SetItemState(List(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        Pump();
+    }
+
+    TTestParser parser_;
+    platform::FormPtr<TfrmBrowser> browser_;
+};
+
+}  // namespace
+
+TEST_F(BrowserForms, ShowsTheChannelsSortedByNameWithTheUpTriangle) {
+    Open();
+    EXPECT_EQ(browser_->Caption(), "Browse XML news channels");
+    EXPECT_EQ(Application().Title(), "Browse a list of XML news channels");
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"apple Orchard News", "Banana Bulletin", "Cherry Times",
+                                                   "_Drafts", "\xC4pfel Heute"}));
+    EXPECT_EQ(Column(1)[0], "Zesty notes from the orchard");
+    EXPECT_EQ(HeaderImage(0), 0);
+    EXPECT_EQ(HeaderImage(1), -1);
+    // Owner data: the control stores no rows, it asks for them.
+    EXPECT_TRUE(GetWindowLongPtrA(List(), GWL_STYLE) & LVS_OWNERDATA);
+    RECT w;
+    GetWindowRect(browser_->Handle(), &w);
+    EXPECT_EQ(w.right - w.left, 870);
+    EXPECT_EQ(w.bottom - w.top, 640);
+    // The status bar along the bottom, 19 pixels high, its first panel 100
+    // wide; the list fills the rest.
+    RECT client, bar, list;
+    GetClientRect(browser_->Handle(), &client);
+    GetWindowRect(Status(), &bar);
+    GetWindowRect(List(), &list);
+    MapWindowPoints(nullptr, browser_->Handle(), reinterpret_cast<POINT*>(&bar), 2);
+    MapWindowPoints(nullptr, browser_->Handle(), reinterpret_cast<POINT*>(&list), 2);
+    EXPECT_EQ(bar.bottom - bar.top, 19);
+    EXPECT_EQ(bar.bottom, client.bottom);
+    EXPECT_EQ(list.top, 0);
+    EXPECT_EQ(list.bottom, bar.top);
+    EXPECT_EQ(list.right - list.left, client.right);
+    int parts[2] = {};
+    EXPECT_EQ(SendMessageA(Status(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)), 2);
+    EXPECT_EQ(parts[0], 100);
+    EXPECT_EQ(parts[1], -1);
+    // Resizing keeps the layout.
+    SetWindowPos(browser_->Handle(), nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    GetClientRect(browser_->Handle(), &client);
+    GetWindowRect(Status(), &bar);
+    GetWindowRect(List(), &list);
+    MapWindowPoints(nullptr, browser_->Handle(), reinterpret_cast<POINT*>(&bar), 2);
+    MapWindowPoints(nullptr, browser_->Handle(), reinterpret_cast<POINT*>(&list), 2);
+    EXPECT_EQ(bar.bottom, client.bottom);
+    EXPECT_EQ(list.bottom, bar.top);
+    EXPECT_EQ(list.right - list.left, client.right);
+}
+
+TEST_F(BrowserForms, HeaderClicksSortTheRowsAndMoveTheImage) {
+    Open();
+    struct Step {
+        int click;
+        int images[2];
+        std::vector<std::string> titles;
+    };
+    const std::vector<std::string> byNameAsc = {"apple Orchard News", "Banana Bulletin", "Cherry Times",
+                                                "_Drafts", "\xC4pfel Heute"};
+    const std::vector<std::string> byNameDesc(byNameAsc.rbegin(), byNameAsc.rend());
+    // Descriptions: "all about" < "Apfelernte" < "Fruit" < "Unfinished" < "Zesty".
+    const std::vector<std::string> byDescAsc = {"Cherry Times", "\xC4pfel Heute", "Banana Bulletin",
+                                                "_Drafts", "apple Orchard News"};
+    const std::vector<std::string> byDescDesc(byDescAsc.rbegin(), byDescAsc.rend());
+    const Step steps[] = {
+        {0, {1, -1}, byNameDesc},  // first click on Name turns it descending
+        {1, {-1, 1}, byDescDesc},  // Description keeps the direction
+        {1, {-1, 0}, byDescAsc},
+        {0, {0, -1}, byNameAsc},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE("click on column " + std::to_string(s.click));
+        ClickHeader(s.click);
+        EXPECT_EQ(HeaderImage(0), s.images[0]);
+        EXPECT_EQ(HeaderImage(1), s.images[1]);
+        EXPECT_EQ(Column(0), s.titles);
+        // Each row's description still belongs to its title.
+        for (int i = 0; i < parser_.Channels.Count(); ++i)
+            EXPECT_EQ(Column(1)[static_cast<std::size_t>(i)], parser_.Channels[i].Description);
+    }
+    EXPECT_EQ(browser_->SortColumn(), 0);
+    EXPECT_FALSE(browser_->SortDescending());
+}
+
+TEST_F(BrowserForms, StatusBarAndSubscribeFollowTheSelection) {
+    Open();
+    EXPECT_EQ(Panel(0), "5 channels");
+    EXPECT_EQ(Panel(1), kHint);
+    EXPECT_FALSE(browser_->SubscribeEnabled());
+    Select(1);
+    EXPECT_EQ(Panel(1), "http://fruit.example/banana.rss");
+    EXPECT_TRUE(browser_->SubscribeEnabled());
+    // The keyboard moves the selection as in any list.
+    struct Key {
+        WPARAM key;
+        const char* url;
+    };
+    const Key keys[] = {{VK_END, "http://obst.example/heute.rss"},
+                        {VK_UP, "http://lab.example/drafts.rss"},
+                        {VK_HOME, "http://fruit.example/apple.rss"},
+                        {VK_DOWN, "http://fruit.example/banana.rss"},
+                        {VK_NEXT, "http://obst.example/heute.rss"}};
+    SetFocus(List());
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.url);
+        PostKey(List(), k.key);
+        Pump();
+        EXPECT_EQ(Panel(1), k.url);
+    }
+    // Clearing the selection brings the hint back and disables Subscribe.
+    ListView_SetItemState(List(), -1, 0, LVIS_SELECTED);
+    Pump();
+    EXPECT_EQ(Panel(1), kHint);
+    EXPECT_FALSE(browser_->SubscribeEnabled());
+}
+
+TEST_F(BrowserForms, AnEmptyDirectoryShowsNoRowsAndTheHint) {
+    TTestParser empty;
+    browser_ = platform::CreateForm<TfrmBrowser>();
+    browser_->Parser = &empty;
+    browser_->Show();
+    Pump();
+    EXPECT_EQ(ListView_GetItemCount(List()), 0);
+    EXPECT_EQ(Panel(0), "0 channels");
+    EXPECT_EQ(Panel(1), kHint);
+    EXPECT_FALSE(browser_->SubscribeEnabled());
+}
+
+TEST_F(BrowserForms, EnterAndDoubleClickWithoutSelectionOpenNothing) {
+    Open();
+    ModalDriver driver(kAddCaption, [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
+    SetFocus(List());
+    PostKey(List(), VK_RETURN);
+    Pump(200);
+    NMHDR dbl{List(), IDC_LVBROWSER, static_cast<UINT>(NM_DBLCLK)};
+    SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&dbl));
+    Pump(200);
+    EXPECT_FALSE(driver.Seen());
+    EXPECT_TRUE(StoredTabs().empty());
+}
+
+TEST_F(BrowserForms, SubscribingAppendsTheEditedTitleSavesAndBroadcasts) {
+    PutTab("Tab0", "Start page", "http://start.example/");
+    PutTab("Tab1", "Weather", "http://weather.example/rss");
+    THiddenWindow listener;
+    int notices = 0;
+    listener.OnChange = [&](THiddenWindow&) { ++notices; };
+    Open();
+    Select(2);  // Cherry Times
+    std::string shownTitle, shownURL;
+    bool okReadOnly = false;
+    ModalDriver driver(kAddCaption, [&](HWND h) {
+        shownTitle = TextOf(GetDlgItem(h, IDC_EDTITLE));
+        shownURL = TextOf(GetDlgItem(h, IDC_EDURL));
+        okReadOnly = GetWindowLongPtrA(GetDlgItem(h, IDC_EDURL), GWL_STYLE) & ES_READONLY;
+        SendMessageA(GetDlgItem(h, IDC_EDTITLE), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(" Cherry Times (mine) "));
+        PostKey(GetDlgItem(h, IDC_EDTITLE), VK_RETURN);
+    });
+    SetFocus(List());
+    PostKey(List(), VK_RETURN);
+    Pump(100);
+    ASSERT_TRUE(driver.Seen());
+    Pump(100);
+    EXPECT_EQ(shownTitle, "Cherry Times");
+    EXPECT_EQ(shownURL, "http://fruit.example/cherry.rss");
+    EXPECT_TRUE(okReadOnly);
+    EXPECT_EQ(StoredTabs(), (std::vector<std::string>{
+                                "Tab0:Start page|http://start.example/||1",
+                                "Tab1:Weather|http://weather.example/rss||1",
+                                "Tab2: Cherry Times (mine) |http://fruit.example/cherry.rss||1",
+                            }));
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(BrowserForms, ACancelledDialogSavesAndBroadcastsNothing) {
+    PutTab("Tab0", "Start page", "http://start.example/");
+    PutTab("MyTab", "Weather", "http://weather.example/rss");  // a Save would rename it
+    THiddenWindow listener;
+    int notices = 0;
+    listener.OnChange = [&](THiddenWindow&) { ++notices; };
+    Open();
+    Select(0);
+    const auto before = StoredTabs();
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> act;
+    };
+    const Way ways[] = {
+        {"Cancel", [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); }},
+        {"Esc", [](HWND h) { PostKey(GetDlgItem(h, IDC_EDTITLE), VK_ESCAPE); }},
+        {"close box", [](HWND h) { PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        ModalDriver driver(kAddCaption, w.act);
+        NMHDR dbl{List(), IDC_LVBROWSER, static_cast<UINT>(NM_DBLCLK)};
+        SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&dbl));
+        EXPECT_TRUE(driver.Seen());
+        Pump();
+        EXPECT_EQ(StoredTabs(), before);
+        EXPECT_EQ(notices, 0);
+    }
+}
+
+TEST_F(BrowserForms, ANoticeFromAnotherWindowReloadsBeforeTheNextSubscription) {
+    PutTab("Tab0", "Start page", "http://start.example/");
+    Open();
+    // Another party adds a tab and tells everybody.
+    PutTab("Tab1", "Added elsewhere", "http://elsewhere.example/rss");
+    {
+        THiddenWindow other;
+        other.Broadcast();
+    }
+    Pump();
+    Select(0);
+    ModalDriver driver(kAddCaption, [](HWND h) { PostMessageA(h, WM_COMMAND, IDOK, 0); });
+    SetFocus(List());
+    PostKey(List(), VK_RETURN);
+    Pump(100);
+    ASSERT_TRUE(driver.Seen());
+    Pump();
+    EXPECT_EQ(StoredTabs(), (std::vector<std::string>{
+                                "Tab0:Start page|http://start.example/||1",
+                                "Tab1:Added elsewhere|http://elsewhere.example/rss||1",
+                                "Tab2:apple Orchard News|http://fruit.example/apple.rss||1",
+                            }));
+}
+
+TEST_F(BrowserForms, AWrongTypedTabEndsTheCreationWithTheError) {
+    TRegKey bad = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\Tab0", true);
+    bad.WriteInteger("", 7);  // a title must be a string
+    bad.WriteString("URL", "http://x.example/");
+    bad.Close();
+    const auto before = testutil::TopLevelWindowsOf(GetCurrentProcessId()).size();
+    EXPECT_THROW(platform::CreateForm<TfrmBrowser>(), std::exception);
+    EXPECT_EQ(FindOwnWindow("Browse XML news channels"), nullptr);
+    EXPECT_LE(testutil::TopLevelWindowsOf(GetCurrentProcessId()).size(), before);
+}
+
+// The context menu from the keyboard: the menu key and Shift+F10 open it,
+// Subscribe is its bold default item, disabled until a row is selected, and
+// its items are reached by their letters.
+TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
+    Open();
+    struct Look {
+        bool seen = false;
+        int count = -1;
+        UINT defaultItem = 0;
+        bool subscribeGrayed = false;
+        std::string items;
+    };
+    // Finds the menu window of this process, reads its menu, and answers with
+    // a key sent to the list (the menu's loop takes the thread's keys).
+    auto watch = [this](Look& look, WPARAM answerKey, bool asChar) {
+        return std::thread([this, &look, answerKey, asChar] {
+            HWND menu = nullptr;
+            for (int i = 0; i < 300 && !menu; ++i) {
+                for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
+                    char cls[64] = {};
+                    GetClassNameA(h, cls, sizeof cls);
+                    if (std::string(cls) == "#32768" && IsWindowVisible(h)) menu = h;
+                }
+                if (!menu) Sleep(10);
+            }
+            if (!menu) return;
+            look.seen = true;
+            HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+            look.count = GetMenuItemCount(m);
+            look.defaultItem = GetMenuDefaultItem(m, FALSE, GMDI_USEDISABLED);
+            look.subscribeGrayed = GetMenuState(m, IDM_SUBSCRIBE, MF_BYCOMMAND) & MF_GRAYED;
+            for (int i = 0; i < look.count; ++i) {
+                char text[64] = {};
+                GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                look.items += std::string(text) + ";";
+            }
+            if (asChar)
+                PostMessageA(List(), WM_CHAR, answerKey, 1);
+            else
+                PostKey(List(), answerKey);
+        });
+    };
+    SetFocus(List());
+    {
+        Look look;
+        std::thread t = watch(look, VK_ESCAPE, false);
+        PostKey(List(), VK_APPS);
+        Pump(300);
+        t.join();
+        ASSERT_TRUE(look.seen) << "the menu key opened no menu";
+        EXPECT_EQ(look.count, 4);
+        EXPECT_EQ(look.items, "&Subscribe\tEnter;;&Help\tF1;&About;");
+        EXPECT_EQ(look.defaultItem, static_cast<UINT>(IDM_SUBSCRIBE));
+        EXPECT_TRUE(look.subscribeGrayed);
+    }
+    Select(0);
+    {
+        Look look;
+        std::thread t = watch(look, VK_ESCAPE, false);
+        PostMessageA(List(), WM_KEYDOWN, VK_SHIFT, 1);
+        PostMessageA(List(), WM_KEYDOWN, VK_F10, 1);
+        // The shortcut table reads the shift state from the keyboard.
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = 0x80;
+        SetKeyboardState(keys);
+        Pump(300);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        t.join();
+        ASSERT_TRUE(look.seen) << "Shift+F10 opened no menu";
+        EXPECT_FALSE(look.subscribeGrayed);
+    }
+    // 'a' chooses About from the open menu.
+    Look look;
+    std::thread t = watch(look, 'a', true);
+    ModalDriver about("About", [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
+    PostKey(List(), VK_APPS);
+    Pump(300);
+    t.join();
+    EXPECT_TRUE(about.Seen());
+}
+
+// The subscribe dialog on its own: OK is enabled exactly when both boxes hold
+// a character, as the title is typed or cleared.
+TEST(AddFeedsDialog, OKFollowsBothBoxes) {
+    struct Case {
+        const char* title;
+        const char* url;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"", "http://x.example/", false},
+        {"Harbour", "", false},
+        {"", "", false},
+        {"   ", "http://x.example/", true},
+        {"Harbour", "http://x.example/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.title + "' '" + c.url + "'");
+        auto dlg = platform::CreateForm<TfrmAddFeeds>();
+        dlg->SetItemText(IDC_EDTITLE, c.title);
+        dlg->SetItemText(IDC_EDURL, c.url);
+        dlg->Show();
+        Pump(20);
+        EXPECT_EQ(IsWindowEnabled(dlg->Item(IDOK)) != 0, c.enabled);
+        // Typing a character into the title box.
+        SetFocus(dlg->Item(IDC_EDTITLE));
+        SendMessageA(dlg->Item(IDC_EDTITLE), WM_CHAR, 'x', 1);
+        EXPECT_EQ(IsWindowEnabled(dlg->Item(IDOK)) != 0, c.url[0] != '\0');
+        // Clearing it.
+        SendMessageA(dlg->Item(IDC_EDTITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        EXPECT_FALSE(IsWindowEnabled(dlg->Item(IDOK)));
+    }
+}
+
+TEST(AddFeedsDialog, LayoutAsDesigned) {
+    auto dlg = platform::CreateForm<TfrmAddFeeds>();
+    RECT client;
+    GetClientRect(dlg->Handle(), &client);
+    EXPECT_EQ(client.right, 458);
+    EXPECT_EQ(client.bottom, 154);
+    struct Where {
+        int id, x, y, w, h;
+    };
+    const Where wheres[] = {{IDC_EDTITLE, 56, 40, 385, 21}, {IDC_EDURL, 56, 72, 385, 21},
+                            {IDOK, 272, 120, 75, 25},      {IDCANCEL, 368, 120, 75, 25}};
+    for (const Where& w : wheres) {
+        SCOPED_TRACE(w.id);
+        RECT r;
+        GetWindowRect(dlg->Item(w.id), &r);
+        MapWindowPoints(nullptr, dlg->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, w.x);
+        EXPECT_EQ(r.top, w.y);
+        EXPECT_EQ(r.right - r.left, w.w);
+        EXPECT_EQ(r.bottom - r.top, w.h);
+    }
+    // Tab order: the title box first, then the URL box.
+    EXPECT_EQ(GetNextDlgTabItem(dlg->Handle(), dlg->Item(IDC_EDTITLE), FALSE), dlg->Item(IDC_EDURL));
+}
+
+TEST(ShowAddFeedsDialog, GivesBackTheTitleOnlyWhenAccepted) {
+    struct Case {
+        const char* name;
+        std::string url;
+        std::function<void(HWND)> act;
+        bool result;
+        std::string title;
+    };
+    auto typeAndEnter = [](const char* text) {
+        return [text](HWND h) {
+            SendMessageA(GetDlgItem(h, IDC_EDTITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+            PostKey(GetDlgItem(h, IDC_EDTITLE), VK_RETURN);
+        };
+    };
+    const Case cases[] = {
+        {"Enter after editing", "http://x.example/", typeAndEnter("  "), true, "  "},
+        {"OK as typed", "http://x.example/", typeAndEnter("New title"), true, "New title"},
+        {"Esc", "http://x.example/", [](HWND h) { PostKey(GetDlgItem(h, IDC_EDTITLE), VK_ESCAPE); }, false,
+         "Old"},
+        // Enter on a cleared title does nothing; Esc then leaves.
+        {"cleared then Enter, Esc", "http://x.example/",
+         [](HWND h) {
+             SendMessageA(GetDlgItem(h, IDC_EDTITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+             PostKey(GetDlgItem(h, IDC_EDTITLE), VK_RETURN);
+             Sleep(200);
+             if (IsWindowVisible(h)) PostKey(GetDlgItem(h, IDC_EDTITLE), VK_ESCAPE);
+         },
+         false, "Old"},
+        // No URL: OK stays disabled whatever the title.
+        {"empty URL", "",
+         [](HWND h) {
+             SendMessageA(GetDlgItem(h, IDC_EDTITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("T"));
+             PostMessageA(h, WM_COMMAND, IDOK, 0);
+             Sleep(200);
+             if (IsWindowVisible(h)) PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+         },
+         false, "Old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string title = "Old";
+        ModalDriver driver(kAddCaption, c.act);
+        const bool result = ShowAddFeedsDialog(title, c.url);
+        EXPECT_TRUE(driver.Seen());
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(FindOwnWindow(kAddCaption), nullptr);  // destroyed
+    }
+}
+
+TEST(AboutBox, EnterEscAndTheButtonCloseIt) {
+    const std::function<void(HWND)> ways[] = {
+        [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); },
+        [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_ESCAPE); },
+        [](HWND h) { PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDOK))); },
+    };
+    for (const auto& way : ways) {
+        std::string product, version, comments;
+        bool hasIcon = false;
+        RECT client{};
+        ModalDriver driver("About", [&](HWND h) {
+            product = TextOf(GetDlgItem(h, IDC_PRODUCTNAME));
+            version = TextOf(GetDlgItem(h, IDC_VERSION));
+            comments = TextOf(GetDlgItem(h, IDC_COMMENTS));
+            hasIcon = SendMessageA(GetDlgItem(h, IDC_PROGRAMICON), STM_GETICON, 0, 0) != 0;
+            GetClientRect(h, &client);
+            way(h);
+        });
+        ShowAboutBox();
+        ASSERT_TRUE(driver.Seen());
+        EXPECT_EQ(product, "Lookfar");
+        EXPECT_EQ(version, "v1.2.0.0");
+        EXPECT_EQ(comments, "This module is internally used by Tallyrail for Internet Explorer");
+        EXPECT_TRUE(hasIcon);
+        EXPECT_EQ(client.right, 298);
+        EXPECT_EQ(client.bottom, 213);
+        EXPECT_EQ(FindOwnWindow("About"), nullptr);
+    }
+}
+
+TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
+    HIMAGELIST il = CreateSortImages();
+    ASSERT_NE(il, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(il), 2);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(il, &cx, &cy);
+    EXPECT_EQ(cx, 16);
+    EXPECT_EQ(cy, 16);
+    // The mask leaves the corners transparent and the triangle opaque: draw
+    // each image onto white and onto black and compare.
+    for (int image = 0; image < 2; ++image) {
+        SCOPED_TRACE(image);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        int opaque = 0, transparent = 0;
+        for (COLORREF back : {RGB(255, 255, 255), RGB(0, 0, 0)}) {
+            HBRUSH b = CreateSolidBrush(back);
+            RECT all{0, 0, 16, 16};
+            FillRect(dc, &all, b);
+            DeleteObject(b);
+            ImageList_Draw(il, image, dc, 0, 0, ILD_TRANSPARENT);
+            if (back == RGB(0, 0, 0)) {
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x) {
+                        if (GetPixel(dc, x, y) == RGB(0, 0, 0)) ++transparent;
+                        else ++opaque;
+                    }
+            }
+        }
+        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));  // a corner shows the background
+        EXPECT_GT(opaque, 10);
+        EXPECT_GT(transparent, 150);
+        // Up and down: the top row of the up triangle is narrower than its base.
+        int topRow = -1, bottomRow = -1;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (GetPixel(dc, x, y) != RGB(0, 0, 0)) {
+                    if (topRow < 0) topRow = y;
+                    bottomRow = y;
+                }
+        int topWidth = 0, bottomWidth = 0;
+        for (int x = 0; x < 16; ++x) {
+            if (GetPixel(dc, x, topRow) != RGB(0, 0, 0)) ++topWidth;
+            if (GetPixel(dc, x, bottomRow) != RGB(0, 0, 0)) ++bottomWidth;
+        }
+        if (image == 0) EXPECT_LT(topWidth, bottomWidth);
+        else EXPECT_GT(topWidth, bottomWidth);
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+    ImageList_Destroy(il);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    Application().Initialize();
+    RegisterSidebarChangeMessage();
+    RegisterHiddenWindowClass();
+    const int rc = RUN_ALL_TESTS();
+    UnregisterHiddenWindowClass();
+    return rc;
+}
