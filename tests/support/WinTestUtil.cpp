@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/Registry.h"
+
 namespace testutil {
 
 std::string BinDir() {
@@ -91,6 +93,19 @@ TempDir::~TempDir() { RemoveTree(path_); }
 void CopyFileOrThrow(const std::string& from, const std::string& to) {
     if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
         throw std::runtime_error("cannot copy " + from + " to " + to);
+}
+
+std::vector<std::string> StoredSidebarTabs() {
+    using platform::TRegKey;
+    std::vector<std::string> out;
+    TRegKey tabs = TRegKey::OpenRead(HKEY_CURRENT_USER, kSidebarTabsKey);
+    if (!tabs) return out;
+    for (const std::string& name : tabs.SubkeyNames()) {
+        TRegKey t = TRegKey::OpenRead(HKEY_CURRENT_USER, std::string(kSidebarTabsKey) + "\\" + name);
+        out.push_back(name + ":" + t.ReadString("") + "|" + t.ReadString("URL") + "|" +
+                      t.ReadString("CustomizeURL") + "|" + std::to_string(t.ReadInteger("XML")));
+    }
+    return out;
 }
 
 }  // namespace testutil

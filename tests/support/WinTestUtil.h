@@ -42,4 +42,11 @@ private:
 
 void CopyFileOrThrow(const std::string& from, const std::string& to);
 
+// The sidebar's tab list key under HKEY_CURRENT_USER.
+inline constexpr char kSidebarTabsKey[] = "Software\\Vellomark\\Tallyrail\\Tabs";
+
+// Every stored tab as "key:title|URL|CustomizeURL|XML", in the registry's
+// enumeration order; empty when there is no Tabs key.
+std::vector<std::string> StoredSidebarTabs();
+
 }  // namespace testutil

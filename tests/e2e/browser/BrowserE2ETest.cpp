@@ -29,7 +29,7 @@ const char kPrefix[] = "xmlnewsfeeds:/";  // 14 characters nobody reads
 const char kBrowserCaption[] = "Browse XML news channels";
 const char kAddCaption[] = "Add XML news channel to sidebar";
 const char kTallyrail[] = "Software\\Vellomark\\Tallyrail";
-const char kTabsKey[] = "Software\\Vellomark\\Tallyrail\\Tabs";
+constexpr const char* kTabsKey = testutil::kSidebarTabsKey;
 const char kHint[] = "Choose the news channel and double click on a row to subscribe";
 constexpr int kListId = 1002, kStatusId = 1001, kTitleId = 1203, kAboutCmd = 1103;
 
@@ -207,18 +207,6 @@ std::string WaitForReading(const std::string& file, int notices, DWORD timeoutMs
     return "timed out; last: " + text;
 }
 
-// Every stored tab as "key:title|URL|CustomizeURL|XML", in key-name order.
-std::vector<std::string> StoredTabs() {
-    std::vector<std::string> out;
-    TRegKey tabs = TRegKey::OpenRead(HKEY_CURRENT_USER, kTabsKey);
-    if (!tabs) return out;
-    for (const std::string& name : tabs.SubkeyNames()) {
-        TRegKey t = TRegKey::OpenRead(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + name);
-        out.push_back(name + ":" + t.ReadString("") + "|" + t.ReadString("URL") + "|" +
-                      t.ReadString("CustomizeURL") + "|" + std::to_string(t.ReadInteger("XML")));
-    }
-    return out;
-}
 
 void PutTab(const std::string& key, const std::string& title, const std::string& url,
             const std::string& customize) {
@@ -337,7 +325,7 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     // Row 1 by description: "Eclipses and meteor showers".
     Subscribe(first, browser, 1, "My night sky", "subscribe-dialog");
     EXPECT_EQ(RemotePanel(status, 1), "http://culture.example/nightsky/feed.xml");
-    EXPECT_EQ(StoredTabs(), (std::vector<std::string>{
+    EXPECT_EQ(testutil::StoredSidebarTabs(), (std::vector<std::string>{
                                 "Tab0:Start page|http://start.example/|http://start.example/customize|0",
                                 "Tab1:Weather|http://weather.example/rss||0",
                                 "Tab2:My night sky|http://culture.example/nightsky/feed.xml||1",
@@ -357,7 +345,7 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     EXPECT_NE(WaitForReading(listenerOut_, 2).find("Tab3|Second window's apple|"), std::string::npos);
     Subscribe(first, browser, 0, "First window again");
     EXPECT_NE(WaitForReading(listenerOut_, 3).find("Tab4|First window again|"), std::string::npos);
-    const std::vector<std::string> tabs = StoredTabs();
+    const std::vector<std::string> tabs = testutil::StoredSidebarTabs();
     ASSERT_EQ(tabs.size(), 5u);
     EXPECT_EQ(tabs[2], "Tab2:My night sky|http://culture.example/nightsky/feed.xml||1");
     EXPECT_EQ(tabs[3], "Tab3:Second window's apple|http://fruit.example/apple.rss||1");
@@ -381,7 +369,7 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
         EXPECT_EQ(process->ExitCode(), 0u);
     }
     // Nothing is saved on closing: the registry is as the last subscription left it.
-    EXPECT_EQ(StoredTabs(), tabs);
+    EXPECT_EQ(testutil::StoredSidebarTabs(), tabs);
     const HWND listenerWindow = listener->WaitForWindow("Tallyrail stand-in sidebar", 2000);
     if (listenerWindow) PostMessageA(listenerWindow, WM_CLOSE, 0, 0);
 }

@@ -29,7 +29,7 @@ using platform::TRegKey;
 
 namespace {
 
-const char kTabsKey[] = "Software\\Vellomark\\Tallyrail\\Tabs";
+constexpr const char* kTabsKey = testutil::kSidebarTabsKey;
 const char kAddCaption[] = "Add XML news channel to sidebar";
 const char kHint[] = "Choose the news channel and double click on a row to subscribe";
 
@@ -127,18 +127,6 @@ void PostKey(HWND h, WPARAM key) {
     PostMessageA(h, WM_KEYUP, key, 0xC0000001);
 }
 
-// Every tab in the registry as "title|URL|CustomizeURL|XML", in key-name order.
-std::vector<std::string> StoredTabs() {
-    std::vector<std::string> out;
-    TRegKey tabs = TRegKey::OpenRead(HKEY_CURRENT_USER, kTabsKey);
-    if (!tabs) return out;
-    for (const std::string& name : tabs.SubkeyNames()) {
-        TRegKey t = TRegKey::OpenRead(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + name);
-        out.push_back(name + ":" + t.ReadString("") + "|" + t.ReadString("URL") + "|" +
-                      t.ReadString("CustomizeURL") + "|" + std::to_string(t.ReadInteger("XML")));
-    }
-    return out;
-}
 
 void PutTab(const std::string& key, const std::string& title, const std::string& url) {
     TRegKey t = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + key, true);
@@ -358,7 +346,7 @@ TEST_F(BrowserForms, EnterAndDoubleClickWithoutSelectionOpenNothing) {
     SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&dbl));
     Pump(200);
     EXPECT_FALSE(driver.Seen());
-    EXPECT_TRUE(StoredTabs().empty());
+    EXPECT_TRUE(testutil::StoredSidebarTabs().empty());
 }
 
 TEST_F(BrowserForms, SubscribingAppendsTheEditedTitleSavesAndBroadcasts) {
@@ -387,7 +375,7 @@ TEST_F(BrowserForms, SubscribingAppendsTheEditedTitleSavesAndBroadcasts) {
     EXPECT_EQ(shownTitle, "Cherry Times");
     EXPECT_EQ(shownURL, "http://fruit.example/cherry.rss");
     EXPECT_TRUE(okReadOnly);
-    EXPECT_EQ(StoredTabs(), (std::vector<std::string>{
+    EXPECT_EQ(testutil::StoredSidebarTabs(), (std::vector<std::string>{
                                 "Tab0:Start page|http://start.example/||1",
                                 "Tab1:Weather|http://weather.example/rss||1",
                                 "Tab2: Cherry Times (mine) |http://fruit.example/cherry.rss||1",
@@ -403,7 +391,7 @@ TEST_F(BrowserForms, ACancelledDialogSavesAndBroadcastsNothing) {
     listener.OnChange = [&](THiddenWindow&) { ++notices; };
     Open();
     Select(0);
-    const auto before = StoredTabs();
+    const auto before = testutil::StoredSidebarTabs();
     struct Way {
         const char* name;
         std::function<void(HWND)> act;
@@ -420,7 +408,7 @@ TEST_F(BrowserForms, ACancelledDialogSavesAndBroadcastsNothing) {
         SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&dbl));
         EXPECT_TRUE(driver.Seen());
         Pump();
-        EXPECT_EQ(StoredTabs(), before);
+        EXPECT_EQ(testutil::StoredSidebarTabs(), before);
         EXPECT_EQ(notices, 0);
     }
 }
@@ -442,7 +430,7 @@ TEST_F(BrowserForms, ANoticeFromAnotherWindowReloadsBeforeTheNextSubscription) {
     Pump(100);
     ASSERT_TRUE(driver.Seen());
     Pump();
-    EXPECT_EQ(StoredTabs(), (std::vector<std::string>{
+    EXPECT_EQ(testutil::StoredSidebarTabs(), (std::vector<std::string>{
                                 "Tab0:Start page|http://start.example/||1",
                                 "Tab1:Added elsewhere|http://elsewhere.example/rss||1",
                                 "Tab2:apple Orchard News|http://fruit.example/apple.rss||1",
