@@ -1,0 +1,581 @@
+#pragma once
+// Internal to xml/: the tokenizer's scanning core. One class template holds
+// the whole grammar (what each construct accepts, refuses and splits, and the
+// messages); it is instantiated twice:
+//   - over TBlockSource, the block reader with its push-back stack, for
+//     TXmlReader and for loading from any other stream;
+//   - over TMemorySource, a memory stream's bytes scanned in place, for the
+//     loader's fast path (the program's only case).
+// The two sources offer the same few primitives, so the paths cannot drift
+// apart: the second one only does the same steps with pointers.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/XMessages.h"
+#include "xml/XXml.h"
+
+namespace xmlscan {
+
+inline bool IsBlank(char C) {
+    return static_cast<unsigned char>(C) <= 32;
+}
+
+// Bytes that end a run gathered by GatherRun.
+class TStopSet {
+public:
+    constexpr TStopSet(std::string_view Chars, bool Blanks) : stop_{} {
+        for (int c = 0; c <= 32 && Blanks; ++c) stop_[c] = true;
+        for (char c : Chars) stop_[static_cast<unsigned char>(c)] = true;
+    }
+    bool operator[](char C) const { return stop_[static_cast<unsigned char>(C)]; }
+
+private:
+    bool stop_[256];
+};
+
+inline constexpr TStopSet kStopGt(">", false);
+inline constexpr TStopSet kStopLt("<", false);
+inline constexpr TStopSet kStopBracket("]", false);
+inline constexpr TStopSet kStopAngles("<>", false);
+inline constexpr TStopSet kStopQuote("\"", false);
+inline constexpr TStopSet kStopApos("'", false);
+inline constexpr TStopSet kStopStartName("/>", true);
+inline constexpr TStopSet kStopAttrName("=>", true);
+inline constexpr TStopSet kStopEndName(">", true);
+inline constexpr TStopSet kStopPiName(">?", true);
+inline constexpr TStopSet kStopUnquoted("/>", true);
+
+// Characters gathered in the scratch buffer before they are appended to their
+// field; also the interval at which a value is tested for splitting.
+inline constexpr int kGatherChunk = 8191;
+inline constexpr size_t kScratchSize = 8192;
+
+[[noreturn]] inline void Fail(const char* Text, int64_t Offset) {
+    throw EXmlReader(std::string(xmlmsg::kReaderPrefix) + Text, Offset);
+}
+
+// ---------------------------------------------------------------------------
+// Sources. Each offers: AtEnd, Get (consumes a byte; not at the end), Peek,
+// Unget (gives back the byte just read), SkipBlanks (bytes 0 to 32), Match
+// (consumes a literal if it comes next, else changes nothing), GatherRun and
+// GatherTo (append bytes up to a stop byte to a field, consume the stop byte
+// and return it, or return -1 at the end), AppendLast (appends the byte just
+// read to a field) and Pos (bytes read so far, minus those given back).
+
+// A field of the in-place path: a stretch of the input. Every name and value
+// the grammar gathers is one contiguous stretch of the input (what it leaves
+// out is a prefix or a suffix: the quotes, "?" of "?>", "--" of "-->"), so a
+// pointer and a length describe it.
+struct TSpan {
+    const char* p = nullptr;
+    size_t n = 0;
+
+    bool empty() const { return n == 0; }
+    size_t size() const { return n; }
+    char back() const { return p[n - 1]; }
+    char operator[](size_t I) const { return p[I]; }
+    void clear() { n = 0; }
+    void resize(size_t N) { n = N; }
+    void pop_back() { --n; }
+    // The stretch [B, E) follows this one (or starts it).
+    void Extend(const char* B, const char* E) {
+        if (n == 0) p = B;
+        n += static_cast<size_t>(E - B);
+    }
+    std::string_view View() const { return {p, n}; }
+    bool operator==(const TSpan& O) const { return n == O.n && std::memcmp(p, O.p, n) == 0; }
+    bool operator!=(const TSpan& O) const { return !(*this == O); }
+};
+
+class TMemorySource {
+public:
+    using Text = TSpan;
+    static constexpr bool kInPlace = true;
+
+    TMemorySource(const char* Begin, const char* End) : base_(Begin), p_(Begin), end_(End) {}
+
+    bool AtEnd() const { return p_ == end_; }
+    char Get() { return *p_++; }
+    char Peek() const { return *p_; }
+    void Unget(char) { --p_; }
+    void SkipBlanks() {
+        while (p_ != end_ && IsBlank(*p_)) ++p_;
+    }
+    bool Match(std::string_view Literal) {
+        if (static_cast<size_t>(end_ - p_) < Literal.size() || std::memcmp(p_, Literal.data(), Literal.size()) != 0)
+            return false;
+        p_ += Literal.size();
+        return true;
+    }
+    int GatherRun(TSpan& Field, const TStopSet& Stop) {
+        const char* stop = FindStop(p_, end_, Stop);
+        Field.Extend(p_, stop);
+        if (stop == end_) {
+            p_ = end_;
+            return -1;
+        }
+        p_ = stop + 1;
+        return static_cast<unsigned char>(*stop);
+    }
+    int GatherTo(TSpan& Field, char Stop) {
+        const auto* hit = static_cast<const char*>(std::memchr(p_, Stop, static_cast<size_t>(end_ - p_)));
+        const char* stop = hit ? hit : end_;
+        Field.Extend(p_, stop);
+        p_ = hit ? hit + 1 : end_;
+        return hit ? static_cast<unsigned char>(Stop) : -1;
+    }
+    // Text runs: indentation is a few blanks before the next "<", found
+    // without a call; anything longer goes to memchr.
+    int GatherText(TSpan& Field) {
+        const char* p = p_;
+        while (p != end_ && IsBlank(*p)) ++p;
+        if (p != end_ && *p == '<') {
+            Field.Extend(p_, p);
+            p_ = p + 1;
+            return '<';
+        }
+        const auto* hit = p == end_ ? nullptr : static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end_ - p)));
+        const char* stop = hit ? hit : end_;
+        Field.Extend(p_, stop);
+        p_ = hit ? hit + 1 : end_;
+        return hit ? '<' : -1;
+    }
+    // When the input continues with Expected followed by a byte of Stop, the
+    // same as GatherRun would give (Expected holds no byte of Stop): that run,
+    // consumed with its stop byte, which is returned. Otherwise -2 and nothing
+    // is consumed. An end tag almost always names the innermost open element;
+    // this compares it in one step instead of scanning and comparing.
+    int GatherExpected(TSpan& Field, const TSpan& Expected, const TStopSet& Stop) {
+        const size_t n = Expected.n;
+        if (static_cast<size_t>(end_ - p_) <= n || std::memcmp(p_, Expected.p, n) != 0 || !Stop[p_[n]]) return -2;
+        Field.Extend(p_, p_ + n);
+        p_ += n + 1;
+        return static_cast<unsigned char>(p_[-1]);
+    }
+    void AppendLast(TSpan& Field, char) { Field.Extend(p_ - 1, p_); }
+    int64_t Pos() const { return p_ - base_; }
+    const char* Cursor() const { return p_; }
+
+private:
+    // The first byte of [P, End) in Stop, or End. Four bytes per bounds test:
+    // names and unquoted values are short, and this loop is most of what a
+    // start tag costs.
+    static const char* FindStop(const char* P, const char* End, const TStopSet& Stop) {
+        for (; End - P >= 4; P += 4) {
+            if (Stop[P[0]]) return P;
+            if (Stop[P[1]]) return P + 1;
+            if (Stop[P[2]]) return P + 2;
+            if (Stop[P[3]]) return P + 3;
+        }
+        while (P != End && !Stop[*P]) ++P;
+        return P;
+    }
+
+    const char* base_;
+    const char* p_;
+    const char* end_;
+};
+
+// The block reader: TXmlReaderStream's primitives, with runs taken from its
+// block buffer in whole stretches where no push-back is pending.
+class TBlockSource {
+public:
+    using Text = std::string;
+    static constexpr bool kInPlace = false;
+
+    // Start: the stream's position when the reader was opened.
+    TBlockSource(TXmlReaderStream& In, int64_t Start) : in_(In), start_(Start) {}
+
+    bool AtEnd() const { return in_.AtEnd(); }
+    char Get() { return in_.NextChar(true); }
+    char Peek() { return in_.NextChar(false); }
+    void Unget(char C) { in_.PushBack(C); }
+    void SkipBlanks() { in_.SkipWhitespace(); }
+    bool Match(std::string_view Literal) { return in_.Match(Literal, true); }
+    int GatherRun(std::string& Field, const TStopSet& Stop);
+    int GatherTo(std::string& Field, char Stop, const TStopSet& Set);
+    int GatherTo(std::string& Field, char Stop) {
+        switch (Stop) {
+        case '>': return GatherTo(Field, Stop, kStopGt);
+        case ']': return GatherTo(Field, Stop, kStopBracket);
+        case '"': return GatherTo(Field, Stop, kStopQuote);
+        default: return GatherTo(Field, Stop, kStopApos);
+        }
+    }
+    int GatherText(std::string& Field) { return GatherTo(Field, '<', kStopLt); }
+    int GatherExpected(std::string&, const std::string&, const TStopSet&) { return -2; }
+    void AppendLast(std::string& Field, char C) { Field += C; }
+    // Bytes the reader has taken from the stream, less those still unread in
+    // its block and those pushed back.
+    int64_t Pos() const {
+        const TTextReader& r = *in_.Reader;
+        return in_.Stream->Position() - start_ - (r.BufferEnd - r.Current) -
+               static_cast<int64_t>(in_.PushedBack.size());
+    }
+
+private:
+    TXmlReaderStream& in_;
+    int64_t start_;
+};
+
+// Collects the characters of a split-capable value one at a time in the
+// scratch buffer and appends them to the field in chunks of kGatherChunk, so
+// that no string grows one character at a time.
+class TGather {
+public:
+    TGather(char* Scratch, std::string& Field) : buf_(Scratch), field_(Field) {}
+    // True when this character completed a chunk (the moment a split is tested).
+    bool Add(char C) {
+        buf_[n_++] = C;
+        if (n_ == kGatherChunk) {
+            field_.append(buf_, static_cast<size_t>(n_));
+            n_ = 0;
+            return true;
+        }
+        return false;
+    }
+    void Finish() {
+        field_.append(buf_, static_cast<size_t>(n_));
+        n_ = 0;
+    }
+
+private:
+    char* buf_;
+    std::string& field_;
+    int n_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The grammar. State is the reader's state between calls: TXmlReader itself,
+// or the loader's in-place state; both have the members used below (Name,
+// Value, FirstPiece, LastPiece, Finished, TokenKind, Pending, OpenElements and,
+// where values can be split, MaxValueLength), with Source::Text for the names
+// and values. TokenStart is where the current construct began: the "<", or the
+// first byte of a text.
+template <class Source, class State>
+class TScanner {
+public:
+    TScanner(Source& Src, State& St, char* Scratch) : in_(Src), st_(St), scratch_(Scratch) {}
+
+    TXmlTokenKind ReadToken() {
+        st_.Name.clear();
+        st_.Value.clear();
+        st_.FirstPiece = true;
+        st_.LastPiece = true;
+        TXmlTokenKind result = tkEndOfInput;
+        if (!st_.Finished && !in_.AtEnd()) {
+            switch (st_.Pending) {
+            case 1: result = ScanText(); break;
+            case 2: result = ScanAttribute(); break;
+            case 3: result = ScanComment(); break;
+            case 4: result = ScanCData(); break;
+            default: result = ScanConstruct(); break;
+            }
+        }
+        if (result == tkEndOfInput) st_.Finished = true;
+        st_.TokenKind = result;
+        return result;
+    }
+
+private:
+    TXmlTokenKind ScanConstruct() {
+        // Whitespace between top-level constructs is skipped; inside an
+        // element it is text.
+        if (st_.OpenElements.empty()) in_.SkipBlanks();
+        if (in_.AtEnd()) return tkEndOfInput;
+        st_.TokenStart = in_.Pos();
+        char c = in_.Get();
+        if (c != '<') {
+            in_.Unget(c);
+            if (st_.OpenElements.empty()) Fail(xmlmsg::kTextOutside, in_.Pos());
+            return ScanText();
+        }
+        if (in_.AtEnd()) Fail(xmlmsg::kUnexpectedEnd, in_.Pos());
+        c = in_.Get();
+        switch (c) {
+        case '/': return ScanEndTag();
+        case '?': return ScanProcessingInstruction();
+        case '!':
+            if (in_.Match("--")) return ScanComment();
+            if (in_.Match("[CDATA[")) return ScanCData();
+            if (in_.Match("DOCTYPE")) return ScanDocumentType();
+            Fail(xmlmsg::kUnknownSpecial, in_.Pos());
+        default:
+            in_.Unget(c);
+            return ScanStartTag();
+        }
+    }
+
+    TXmlTokenKind ScanProcessingInstruction() {
+        in_.SkipBlanks();
+        const int stop = in_.GatherRun(st_.Name, kStopPiName);
+        // A ">" or "?" that ends the target is read again below; whitespace is
+        // dropped.
+        if (stop == '>' || stop == '?') in_.Unget(static_cast<char>(stop));
+        if (st_.Name.empty()) Fail(xmlmsg::kPiNoName, st_.TokenStart);
+        in_.SkipBlanks();
+        // Up to a ">" read directly after a "?" gathered in this call.
+        for (;;) {
+            if (in_.GatherTo(st_.Value, '>') < 0) Fail(xmlmsg::kPiEnd, in_.Pos());
+            if (!st_.Value.empty() && st_.Value.back() == '?') break;
+            in_.AppendLast(st_.Value, '>');
+        }
+        st_.Value.pop_back();
+        st_.Pending = 0;
+        return tkProcessingInstruction;
+    }
+
+    TXmlTokenKind ScanDocumentType() {
+        in_.SkipBlanks();
+        if (in_.GatherRun(st_.Name, kStopEndName) == '>') in_.Unget('>');
+        if (st_.Name.empty()) Fail(xmlmsg::kDoctypeNoName, st_.TokenStart);
+        in_.SkipBlanks();
+        // Nested "<" and ">" belong to the value; the ">" that balances the
+        // declaration's own "<" ends it.
+        int depth = 1;
+        for (;;) {
+            const int c = in_.GatherRun(st_.Value, kStopAngles);
+            if (c < 0) Fail(xmlmsg::kDoctypeEnd, in_.Pos());
+            if (c == '<')
+                ++depth;
+            else if (--depth == 0)
+                break;
+            in_.AppendLast(st_.Value, static_cast<char>(c));
+        }
+        st_.Pending = 0;
+        return tkDocumentType;
+    }
+
+    TXmlTokenKind ScanComment() {
+        st_.FirstPiece = st_.Pending != 3;
+        // The in-place path serves the loader, which never splits values.
+        if constexpr (!Source::kInPlace) {
+            if (st_.MaxValueLength > 0) return ScanCommentSplit();
+        }
+        // Value holds exactly what this call gathered, so its last two bytes
+        // are the last two gathered.
+        for (;;) {
+            if (in_.GatherTo(st_.Value, '>') < 0) Fail(xmlmsg::kCommentEnd, in_.Pos());
+            const size_t n = st_.Value.size();
+            if (n >= 2 && st_.Value[n - 1] == '-' && st_.Value[n - 2] == '-') break;
+            in_.AppendLast(st_.Value, '>');
+        }
+        st_.Value.resize(st_.Value.size() - 2);
+        st_.Pending = 0;
+        return tkComment;
+    }
+
+    TXmlTokenKind ScanCData() {
+        st_.FirstPiece = st_.Pending != 4;
+        bool split = false;
+        if constexpr (!Source::kInPlace) {
+            if (st_.MaxValueLength > 0) {
+                if (!ScanCDataSplit()) return tkCDataSection;
+                split = true;
+            }
+        }
+        if (!split) {
+            for (;;) {
+                if (in_.GatherTo(st_.Value, ']') < 0) Fail(xmlmsg::kCDataBrackets, in_.Pos());
+                if (!st_.Value.empty() && st_.Value.back() == ']') break;
+                in_.AppendLast(st_.Value, ']');
+            }
+        }
+        st_.Value.pop_back();
+        in_.SkipBlanks();
+        if (in_.AtEnd()) Fail(xmlmsg::kCDataEnd, in_.Pos());
+        if (in_.Get() != '>') Fail(xmlmsg::kCDataEnd, in_.Pos() - 1);
+        st_.Pending = 0;
+        return tkCDataSection;
+    }
+
+    TXmlTokenKind ScanStartTag() {
+        in_.SkipBlanks();
+        int c = in_.GatherRun(st_.Name, kStopStartName);
+        if (c < 0) Fail(xmlmsg::kStartTagEnd, in_.Pos());
+        if (IsBlank(static_cast<char>(c))) {
+            in_.SkipBlanks();
+            if (in_.AtEnd()) Fail(xmlmsg::kStartTagEnd, in_.Pos());
+            c = static_cast<unsigned char>(in_.Get());
+        }
+        if (c == '>') {
+            st_.Pending = 0;
+        } else {
+            // Attributes or "/>" follow.
+            in_.Unget(static_cast<char>(c));
+            st_.Pending = 2;
+        }
+        st_.OpenElements.push_back(st_.Name);
+        if (st_.Name.empty()) Fail(xmlmsg::kStartTagNoName, st_.TokenStart);
+        return tkStartTag;
+    }
+
+    TXmlTokenKind ScanAttribute() {
+        in_.SkipBlanks();
+        if (!in_.AtEnd() && in_.Peek() == '/') {
+            in_.Get();
+            if (in_.AtEnd()) Fail(xmlmsg::kEmptyTagEnd, in_.Pos());
+            if (in_.Get() != '>') Fail(xmlmsg::kEmptyTagEnd, in_.Pos() - 1);
+            if (!st_.OpenElements.empty()) {
+                st_.Name = std::move(st_.OpenElements.back());
+                st_.OpenElements.pop_back();
+            }
+            st_.Pending = 0;
+            return tkEndTag;
+        }
+        const int64_t start = in_.Pos();
+        int c = in_.GatherRun(st_.Name, kStopAttrName);
+        if (c >= 0 && IsBlank(static_cast<char>(c))) {
+            in_.SkipBlanks();
+            c = in_.AtEnd() ? -1 : static_cast<unsigned char>(in_.Get());
+        }
+        if (c >= 0 && c != '=') Fail(xmlmsg::kAttrEquals, in_.Pos() - 1);
+        if (st_.Name.empty()) Fail(xmlmsg::kAttrNoName, start);
+        in_.SkipBlanks();
+        if (in_.AtEnd()) Fail(xmlmsg::kAttrNoValue, in_.Pos());
+        c = static_cast<unsigned char>(in_.Get());
+        if (c == '"' || c == '\'') {
+            if (in_.GatherTo(st_.Value, static_cast<char>(c)) < 0) Fail(xmlmsg::kAttrExpected, in_.Pos());
+            if (in_.AtEnd()) Fail(xmlmsg::kAttrExpected, in_.Pos());
+            c = static_cast<unsigned char>(in_.Get());
+        } else {
+            in_.Unget(static_cast<char>(c));
+            c = in_.GatherRun(st_.Value, kStopUnquoted);
+            if (c < 0) Fail(xmlmsg::kAttrExpected, in_.Pos());
+        }
+        if (IsBlank(static_cast<char>(c))) {
+            in_.SkipBlanks();
+            if (in_.AtEnd()) Fail(xmlmsg::kAttrExpected, in_.Pos());
+            c = static_cast<unsigned char>(in_.Get());
+        }
+        if (c == '>')
+            st_.Pending = 0;
+        else
+            in_.Unget(static_cast<char>(c));  // another attribute or "/>"
+        return tkAttribute;
+    }
+
+    TXmlTokenKind ScanEndTag() {
+        in_.SkipBlanks();
+        int c = -2;
+        if (!st_.OpenElements.empty()) c = in_.GatherExpected(st_.Name, st_.OpenElements.back(), kStopEndName);
+        if (c == -2) c = in_.GatherRun(st_.Name, kStopEndName);
+        if (c < 0) Fail(xmlmsg::kEndTagEnd, in_.Pos());
+        if (IsBlank(static_cast<char>(c))) {
+            in_.SkipBlanks();
+            if (in_.AtEnd()) Fail(xmlmsg::kEndTagEnd, in_.Pos());
+            c = static_cast<unsigned char>(in_.Get());
+        }
+        if (c != '>') Fail(xmlmsg::kEndTagEnd, in_.Pos() - 1);
+        if (st_.OpenElements.empty() || st_.OpenElements.back() != st_.Name)
+            Fail(xmlmsg::kEndTagMismatch, st_.TokenStart);
+        st_.OpenElements.pop_back();
+        st_.Pending = 0;
+        // Only an open element with an empty name (left by a failed start
+        // tag) lets an empty end-tag name pass the comparison.
+        if (st_.Name.empty()) Fail(xmlmsg::kEndTagNoName, st_.TokenStart);
+        return tkEndTag;
+    }
+
+    TXmlTokenKind ScanText() {
+        st_.FirstPiece = st_.Pending != 1;
+        if constexpr (!Source::kInPlace) {
+            if (st_.MaxValueLength > 0) return ScanTextSplit();
+        }
+        if (in_.GatherText(st_.Value) == '<') in_.Unget('<');
+        st_.Pending = 0;
+        return tkText;
+    }
+
+    // The splitting scanners: values are gathered one character at a time and
+    // tested every kGatherChunk characters against MaxValueLength. A split
+    // gives back the last character (two for a comment) so that a "]]" or
+    // "-->" straddling the split is still found by the next call.
+    TXmlTokenKind ScanTextSplit() {
+        TGather value(scratch_, st_.Value);
+        while (!in_.AtEnd()) {
+            const char c = in_.Get();
+            if (c == '<') {
+                in_.Unget(c);
+                break;
+            }
+            if (value.Add(c) && st_.Value.size() >= static_cast<size_t>(st_.MaxValueLength)) {
+                in_.Unget(st_.Value.back());
+                st_.Value.pop_back();
+                st_.Pending = 1;
+                st_.LastPiece = false;
+                return tkText;
+            }
+        }
+        value.Finish();
+        st_.Pending = 0;
+        return tkText;
+    }
+
+    TXmlTokenKind ScanCommentSplit() {
+        TGather value(scratch_, st_.Value);
+        // The last two characters gathered in this call.
+        char last1 = 0, last2 = 0;
+        int seen = 0;
+        for (;;) {
+            if (in_.AtEnd()) {
+                value.Finish();
+                Fail(xmlmsg::kCommentEnd, in_.Pos());
+            }
+            const char c = in_.Get();
+            if (c == '>' && seen >= 2 && last1 == '-' && last2 == '-') break;
+            const bool chunk = value.Add(c);
+            last1 = last2;
+            last2 = c;
+            ++seen;
+            if (chunk && st_.Value.size() >= static_cast<size_t>(st_.MaxValueLength)) {
+                const size_t n = st_.Value.size();
+                in_.Unget(st_.Value[n - 1]);
+                in_.Unget(st_.Value[n - 2]);
+                st_.Value.resize(n - 2);
+                st_.Pending = 3;
+                st_.LastPiece = false;
+                return tkComment;
+            }
+        }
+        value.Finish();
+        st_.Value.resize(st_.Value.size() - 2);
+        st_.Pending = 0;
+        return tkComment;
+    }
+
+    // False when the section was split (the token is complete as it stands).
+    bool ScanCDataSplit() {
+        TGather value(scratch_, st_.Value);
+        bool afterBracket = false;
+        for (;;) {
+            if (in_.AtEnd()) {
+                value.Finish();
+                Fail(xmlmsg::kCDataBrackets, in_.Pos());
+            }
+            const char c = in_.Get();
+            if (c == ']' && afterBracket) break;
+            const bool chunk = value.Add(c);
+            afterBracket = c == ']';
+            if (chunk && st_.Value.size() >= static_cast<size_t>(st_.MaxValueLength)) {
+                in_.Unget(st_.Value.back());
+                st_.Value.pop_back();
+                st_.Pending = 4;
+                st_.LastPiece = false;
+                return false;
+            }
+        }
+        value.Finish();
+        return true;
+    }
+
+    Source& in_;
+    State& st_;
+    char* scratch_;
+};
+
+}  // namespace xmlscan
