@@ -20,8 +20,45 @@
 
 namespace xmlscan {
 
+// The scanners of one token are inlined into TScanner::Read, so that the
+// copy of the source they share stays in registers (see TScanner).
+// The rare constructs stay out of line, which keeps Read small enough for the
+// cursor and the state to live in registers on the common paths.
+#if defined(__GNUC__)
+#define XMLSCAN_INLINE __attribute__((always_inline)) inline
+#define XMLSCAN_RARE __attribute__((noinline))
+#else
+#define XMLSCAN_INLINE inline
+#define XMLSCAN_RARE
+#endif
+
 inline bool IsBlank(char C) {
     return static_cast<unsigned char>(C) <= 32;
+}
+
+inline uint32_t Load32(const char* P) {
+    uint32_t v;
+    std::memcpy(&v, P, sizeof v);
+    return v;
+}
+
+inline uint64_t Load64(const char* P) {
+    uint64_t v;
+    std::memcpy(&v, P, sizeof v);
+    return v;
+}
+
+// memcmp(A, B, N) == 0 for the short names of markup, without a call: two
+// overlapping words cover up to 16 bytes.
+inline bool SameBytes(const char* A, const char* B, size_t N) {
+    if (N >= 8) {
+        if (N > 16) return std::memcmp(A, B, N) == 0;
+        return Load64(A) == Load64(B) && Load64(A + N - 8) == Load64(B + N - 8);
+    }
+    if (N >= 4) return Load32(A) == Load32(B) && Load32(A + N - 4) == Load32(B + N - 4);
+    for (size_t i = 0; i < N; ++i)
+        if (A[i] != B[i]) return false;
+    return true;
 }
 
 // Bytes that end a run gathered by GatherRun.
@@ -87,7 +124,7 @@ struct TSpan {
         n += static_cast<size_t>(E - B);
     }
     std::string_view View() const { return {p, n}; }
-    bool operator==(const TSpan& O) const { return n == O.n && std::memcmp(p, O.p, n) == 0; }
+    bool operator==(const TSpan& O) const { return n == O.n && SameBytes(p, O.p, n); }
     bool operator!=(const TSpan& O) const { return !(*this == O); }
 };
 
@@ -105,8 +142,21 @@ public:
     void SkipBlanks() {
         while (p_ != end_ && IsBlank(*p_)) ++p_;
     }
+    // Skips a run of blanks with a line break that ends at the next "<" or at
+    // the end of the input: the text token it would make is indentation,
+    // which the loader drops.
+    void SkipIndentation() {
+        const char* p = p_;
+        while (p != end_ && IsBlank(*p)) ++p;
+        if (p == p_ || (p != end_ && *p != '<')) return;
+        // Indentation starts with its line break; other runs are looked at
+        // again byte by byte.
+        bool lineBreak = *p_ == '\n' || *p_ == '\r';
+        for (const char* q = p_; q != p && !lineBreak; ++q) lineBreak = *q == '\n' || *q == '\r';
+        if (lineBreak) p_ = p;
+    }
     bool Match(std::string_view Literal) {
-        if (static_cast<size_t>(end_ - p_) < Literal.size() || std::memcmp(p_, Literal.data(), Literal.size()) != 0)
+        if (static_cast<size_t>(end_ - p_) < Literal.size() || !SameBytes(p_, Literal.data(), Literal.size()))
             return false;
         p_ += Literal.size();
         return true;
@@ -151,14 +201,15 @@ public:
     // this compares it in one step instead of scanning and comparing.
     int GatherExpected(TSpan& Field, const TSpan& Expected, const TStopSet& Stop) {
         const size_t n = Expected.n;
-        if (static_cast<size_t>(end_ - p_) <= n || std::memcmp(p_, Expected.p, n) != 0 || !Stop[p_[n]]) return -2;
+        if (static_cast<size_t>(end_ - p_) <= n || !SameBytes(p_, Expected.p, n) || !Stop[p_[n]]) return -2;
         Field.Extend(p_, p_ + n);
         p_ += n + 1;
         return static_cast<unsigned char>(p_[-1]);
     }
     void AppendLast(TSpan& Field, char) { Field.Extend(p_ - 1, p_); }
     int64_t Pos() const { return p_ - base_; }
-    const char* Cursor() const { return p_; }
+    // Takes over the cursor of a copy that has read on.
+    void Follow(const TMemorySource& Copy) { p_ = Copy.p_; }
 
 private:
     // The first byte of [P, End) in Stop, or End. Four bytes per bounds test:
@@ -259,33 +310,56 @@ private:
 template <class Source, class State>
 class TScanner {
 public:
-    TScanner(Source& Src, State& St, char* Scratch) : in_(Src), st_(St), scratch_(Scratch) {}
+    // The scanner works on its own copy of the source, which it hands back
+    // when a token is read: a copy that is a local of the caller lets the
+    // compiler keep the in-place cursor in a register instead of storing it
+    // after every byte (stores to the state could otherwise alias it).
+    TScanner(Source& Src, State& St, char* Scratch) : home_(Src), in_(Src), st_(St), scratch_(Scratch) {}
 
-    TXmlTokenKind ReadToken() {
+    // Reads one token with a scanner of its own (see above).
+    XMLSCAN_INLINE static TXmlTokenKind Read(Source& Src, State& St, char* Scratch) {
+        return TScanner(Src, St, Scratch).ReadToken();
+    }
+
+    // The loader's in-place state may ask for indentation (whitespace-only
+    // text with a line break) to be skipped instead of delivered: the loader
+    // would drop it anyway, and it is half of the tokens of an indented
+    // document.
+
+    XMLSCAN_INLINE TXmlTokenKind ReadToken() {
         st_.Name.clear();
         st_.Value.clear();
         st_.FirstPiece = true;
         st_.LastPiece = true;
         TXmlTokenKind result = tkEndOfInput;
         if (!st_.Finished && !in_.AtEnd()) {
-            switch (st_.Pending) {
-            case 1: result = ScanText(); break;
-            case 2: result = ScanAttribute(); break;
-            case 3: result = ScanComment(); break;
-            case 4: result = ScanCData(); break;
-            default: result = ScanConstruct(); break;
+            if (st_.Pending == 0) {
+                result = ScanConstruct();
+            } else {
+                switch (st_.Pending) {
+                case 1: result = ScanText(); break;
+                case 2: result = ScanAttribute(); break;
+                case 3: result = ScanComment(); break;
+                default: result = ScanCData(); break;
+                }
             }
         }
         if (result == tkEndOfInput) st_.Finished = true;
         st_.TokenKind = result;
+        // (The block source keeps its state in the reader stream itself.)
+        if constexpr (Source::kInPlace) home_.Follow(in_);
         return result;
     }
 
 private:
-    TXmlTokenKind ScanConstruct() {
+    XMLSCAN_INLINE TXmlTokenKind ScanConstruct() {
         // Whitespace between top-level constructs is skipped; inside an
         // element it is text.
-        if (st_.OpenElements.empty()) in_.SkipBlanks();
+        if (st_.OpenElements.empty()) {
+            in_.SkipBlanks();
+        } else if constexpr (Source::kInPlace) {
+            if (st_.DropIndentation) in_.SkipIndentation();
+        }
         if (in_.AtEnd()) return tkEndOfInput;
         st_.TokenStart = in_.Pos();
         char c = in_.Get();
@@ -310,7 +384,7 @@ private:
         }
     }
 
-    TXmlTokenKind ScanProcessingInstruction() {
+    XMLSCAN_RARE TXmlTokenKind ScanProcessingInstruction() {
         in_.SkipBlanks();
         const int stop = in_.GatherRun(st_.Name, kStopPiName);
         // A ">" or "?" that ends the target is read again below; whitespace is
@@ -329,7 +403,7 @@ private:
         return tkProcessingInstruction;
     }
 
-    TXmlTokenKind ScanDocumentType() {
+    XMLSCAN_RARE TXmlTokenKind ScanDocumentType() {
         in_.SkipBlanks();
         if (in_.GatherRun(st_.Name, kStopEndName) == '>') in_.Unget('>');
         if (st_.Name.empty()) Fail(xmlmsg::kDoctypeNoName, st_.TokenStart);
@@ -350,7 +424,7 @@ private:
         return tkDocumentType;
     }
 
-    TXmlTokenKind ScanComment() {
+    XMLSCAN_RARE TXmlTokenKind ScanComment() {
         st_.FirstPiece = st_.Pending != 3;
         // The in-place path serves the loader, which never splits values.
         if constexpr (!Source::kInPlace) {
@@ -369,7 +443,7 @@ private:
         return tkComment;
     }
 
-    TXmlTokenKind ScanCData() {
+    XMLSCAN_RARE TXmlTokenKind ScanCData() {
         st_.FirstPiece = st_.Pending != 4;
         bool split = false;
         if constexpr (!Source::kInPlace) {
@@ -393,7 +467,7 @@ private:
         return tkCDataSection;
     }
 
-    TXmlTokenKind ScanStartTag() {
+    XMLSCAN_INLINE TXmlTokenKind ScanStartTag() {
         in_.SkipBlanks();
         int c = in_.GatherRun(st_.Name, kStopStartName);
         if (c < 0) Fail(xmlmsg::kStartTagEnd, in_.Pos());
@@ -414,7 +488,7 @@ private:
         return tkStartTag;
     }
 
-    TXmlTokenKind ScanAttribute() {
+    XMLSCAN_INLINE TXmlTokenKind ScanAttribute() {
         in_.SkipBlanks();
         if (!in_.AtEnd() && in_.Peek() == '/') {
             in_.Get();
@@ -459,11 +533,13 @@ private:
         return tkAttribute;
     }
 
-    TXmlTokenKind ScanEndTag() {
+    XMLSCAN_INLINE TXmlTokenKind ScanEndTag() {
         in_.SkipBlanks();
         int c = -2;
         if (!st_.OpenElements.empty()) c = in_.GatherExpected(st_.Name, st_.OpenElements.back(), kStopEndName);
-        if (c == -2) c = in_.GatherRun(st_.Name, kStopEndName);
+        // Expected: the name is the innermost open element's, compared already.
+        const bool expected = c != -2;
+        if (!expected) c = in_.GatherRun(st_.Name, kStopEndName);
         if (c < 0) Fail(xmlmsg::kEndTagEnd, in_.Pos());
         if (IsBlank(static_cast<char>(c))) {
             in_.SkipBlanks();
@@ -471,7 +547,7 @@ private:
             c = static_cast<unsigned char>(in_.Get());
         }
         if (c != '>') Fail(xmlmsg::kEndTagEnd, in_.Pos() - 1);
-        if (st_.OpenElements.empty() || st_.OpenElements.back() != st_.Name)
+        if (!expected && (st_.OpenElements.empty() || st_.OpenElements.back() != st_.Name))
             Fail(xmlmsg::kEndTagMismatch, st_.TokenStart);
         st_.OpenElements.pop_back();
         st_.Pending = 0;
@@ -481,7 +557,7 @@ private:
         return tkEndTag;
     }
 
-    TXmlTokenKind ScanText() {
+    XMLSCAN_INLINE TXmlTokenKind ScanText() {
         st_.FirstPiece = st_.Pending != 1;
         if constexpr (!Source::kInPlace) {
             if (st_.MaxValueLength > 0) return ScanTextSplit();
@@ -573,7 +649,8 @@ private:
         return true;
     }
 
-    Source& in_;
+    Source& home_;
+    Source in_;
     State& st_;
     char* scratch_;
 };
