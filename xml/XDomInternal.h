@@ -150,8 +150,8 @@ public:
 
     TXmlDElement* Element(TXmlDNode* Parent, std::string_view Name);
     // Raw text as the tokenizer delivers it: dropped when it is indentation,
-    // else decoded.
-    void Text(TXmlDNode* Parent, std::string_view Raw);
+    // else decoded (NoAmp: known to hold no entity).
+    void Text(TXmlDNode* Parent, std::string_view Raw, bool NoAmp);
     void CData(TXmlDNode* Parent, std::string_view Data);
     void Comment(TXmlDNode* Parent, std::string_view Data);
     void Instruction(TXmlDNode* Parent, std::string_view Target, std::string_view Data);
@@ -160,7 +160,7 @@ public:
     // One attribute of the start tag being read (setAttribute's rule: a
     // repeated name keeps its first position and takes the last value), and
     // the end of that start tag, which packs them into the element.
-    void Attribute(std::string_view Name, std::string_view RawValue);
+    void Attribute(std::string_view Name, std::string_view RawValue, bool NoAmp);
     void FinishAttributes(TXmlDElement* Element);
 
     // Whether a text run makes a node: whitespace-only runs with a line break
@@ -173,7 +173,8 @@ private:
     TLoadedName* Name(std::string_view Text, TLoadedName** Hint);
     TLoadedName* LookUp(std::string_view Text);
     // The bytes as a TNodeString in the arena, with the five predefined
-    // entities decoded when Decode is set.
+    // entities decoded when Decode is set (it is not when the bytes are known
+    // to hold no "&").
     TNodeString Bytes(std::string_view Raw, bool Decode);
     void* Slot(TXmlDNode* Parent, size_t Size);
     void Append(TXmlDNode* Parent, TXmlDNode* Node);

@@ -18,6 +18,15 @@
 #include "xml/XMessages.h"
 #include "xml/XXml.h"
 
+// The in-place source looks at sixteen bytes at a time where SSE2 is there
+// (every x86_64 build); elsewhere (the i686 release build) it takes the byte
+// loops, which give the same answers. XMLSCAN_NO_SIMD forces the byte loops,
+// so that they are tested natively too.
+#if defined(__SSE2__) && !defined(XMLSCAN_NO_SIMD)
+#define XMLSCAN_SIMD 1
+#include <emmintrin.h>
+#endif
+
 namespace xmlscan {
 
 // The scanners of one token are inlined into TScanner::Read, so that the
@@ -61,17 +70,29 @@ inline bool SameBytes(const char* A, const char* B, size_t N) {
     return true;
 }
 
-// Bytes that end a run gathered by GatherRun.
+// Bytes that end a run gathered by GatherRun: the blanks or not, and up to
+// two other bytes (as a table for the byte loops, and as the bytes
+// themselves for comparing sixteen at a time).
 class TStopSet {
 public:
-    constexpr TStopSet(std::string_view Chars, bool Blanks) : stop_{} {
+    constexpr TStopSet(std::string_view Chars, bool Blanks)
+        : stop_{}, blanks_(Blanks), extras_(static_cast<int>(Chars.size())), extra_{} {
         for (int c = 0; c <= 32 && Blanks; ++c) stop_[c] = true;
-        for (char c : Chars) stop_[static_cast<unsigned char>(c)] = true;
+        for (size_t i = 0; i < Chars.size(); ++i) {
+            stop_[static_cast<unsigned char>(Chars[i])] = true;
+            extra_[i] = Chars[i];
+        }
     }
     bool operator[](char C) const { return stop_[static_cast<unsigned char>(C)]; }
+    bool Blanks() const { return blanks_; }
+    int Extras() const { return extras_; }
+    char Extra(int I) const { return extra_[I]; }
 
 private:
     bool stop_[256];
+    bool blanks_;
+    int extras_;
+    char extra_[2];
 };
 
 inline constexpr TStopSet kStopGt(">", false);
@@ -110,12 +131,18 @@ inline constexpr size_t kScratchSize = 8192;
 struct TSpan {
     const char* p = nullptr;
     size_t n = 0;
+    // Known to hold no "&" (found while scanning text and quoted values), so
+    // that the loader need not look for entities.
+    bool noAmp = false;
 
     bool empty() const { return n == 0; }
     size_t size() const { return n; }
     char back() const { return p[n - 1]; }
     char operator[](size_t I) const { return p[I]; }
-    void clear() { n = 0; }
+    void clear() {
+        n = 0;
+        noAmp = false;
+    }
     void resize(size_t N) { n = N; }
     void pop_back() { --n; }
     // The stretch [B, E) follows this one (or starts it).
@@ -146,6 +173,21 @@ public:
     // the end of the input: the text token it would make is indentation,
     // which the loader drops.
     void SkipIndentation() {
+        if (p_ == end_ || !IsBlank(*p_)) return;
+#ifdef XMLSCAN_SIMD
+        if (end_ - p_ >= 16) {
+            const __m128i x = Load16(p_);
+            const unsigned blank = BlankMask(x);
+            if (blank != 0xFFFF) {
+                // The run ends within these sixteen bytes (the common case).
+                const unsigned run = static_cast<unsigned>(__builtin_ctz(~blank));
+                if (p_[run] != '<') return;
+                const unsigned lineBreaks = ByteMask(x, '\n') | ByteMask(x, '\r');
+                if (lineBreaks & ((1u << run) - 1)) p_ += run;
+                return;
+            }
+        }
+#endif
         const char* p = p_;
         while (p != end_ && IsBlank(*p)) ++p;
         if (p == p_ || (p != end_ && *p != '<')) return;
@@ -172,28 +214,16 @@ public:
         return static_cast<unsigned char>(*stop);
     }
     int GatherTo(TSpan& Field, char Stop) {
+        // Quoted attribute values are gathered here: note whether they hold
+        // an entity on the way.
+        if (Stop == '"' || Stop == '\'') return GatherNotingAmp(Field, Stop);
         const auto* hit = static_cast<const char*>(std::memchr(p_, Stop, static_cast<size_t>(end_ - p_)));
         const char* stop = hit ? hit : end_;
         Field.Extend(p_, stop);
         p_ = hit ? hit + 1 : end_;
         return hit ? static_cast<unsigned char>(Stop) : -1;
     }
-    // Text runs: indentation is a few blanks before the next "<", found
-    // without a call; anything longer goes to memchr.
-    int GatherText(TSpan& Field) {
-        const char* p = p_;
-        while (p != end_ && IsBlank(*p)) ++p;
-        if (p != end_ && *p == '<') {
-            Field.Extend(p_, p);
-            p_ = p + 1;
-            return '<';
-        }
-        const auto* hit = p == end_ ? nullptr : static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end_ - p)));
-        const char* stop = hit ? hit : end_;
-        Field.Extend(p_, stop);
-        p_ = hit ? hit + 1 : end_;
-        return hit ? '<' : -1;
-    }
+    int GatherText(TSpan& Field) { return GatherNotingAmp(Field, '<'); }
     // When the input continues with Expected followed by a byte of Stop, the
     // same as GatherRun would give (Expected holds no byte of Stop): that run,
     // consumed with its stop byte, which is returned. Otherwise -2 and nothing
@@ -212,10 +242,62 @@ public:
     void Follow(const TMemorySource& Copy) { p_ = Copy.p_; }
 
 private:
+#ifdef XMLSCAN_SIMD
+    static __m128i Load16(const char* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+    // Bit i set when byte i of X is C (a blank, 0 to 32; a byte of Stop).
+    static unsigned ByteMask(__m128i X, char C) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(X, _mm_set1_epi8(C))));
+    }
+    static unsigned BlankMask(__m128i X) {
+        const __m128i c32 = _mm_set1_epi8(32);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(X, c32), c32)));
+    }
+    static unsigned StopMask(__m128i X, const TStopSet& Stop) {
+        unsigned m = Stop.Blanks() ? BlankMask(X) : 0;
+        for (int i = 0; i < Stop.Extras(); ++i) m |= ByteMask(X, Stop.Extra(i));
+        return m;
+    }
+#endif
+
+    // Up to Stop (consumed, and returned; -1 at the end), noting in Field
+    // whether an "&" came before it.
+    int GatherNotingAmp(TSpan& Field, char Stop) {
+        const char* p = p_;
+#ifdef XMLSCAN_SIMD
+        bool amp = false;
+        for (; end_ - p >= 16; p += 16) {
+            const __m128i x = Load16(p);
+            const unsigned stop = ByteMask(x, Stop);
+            const unsigned amps = ByteMask(x, '&');
+            if (stop) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
+                amp = amp || (amps & ((1u << at) - 1)) != 0;
+                Field.Extend(p_, p + at);
+                Field.noAmp = !amp;
+                p_ = p + at + 1;
+                return static_cast<unsigned char>(Stop);
+            }
+            amp = amp || amps != 0;
+        }
+#endif
+        // The rest (or all, without SSE2): memchr, which does not look for
+        // "&"; the loader will.
+        const auto* hit = static_cast<const char*>(std::memchr(p, Stop, static_cast<size_t>(end_ - p)));
+        const char* stop = hit ? hit : end_;
+        Field.Extend(p_, stop);
+        Field.noAmp = false;
+        p_ = hit ? hit + 1 : end_;
+        return hit ? static_cast<unsigned char>(Stop) : -1;
+    }
+
     // The first byte of [P, End) in Stop, or End. Four bytes per bounds test:
     // names and unquoted values are short, and this loop is most of what a
     // start tag costs.
     static const char* FindStop(const char* P, const char* End, const TStopSet& Stop) {
+#ifdef XMLSCAN_SIMD
+        for (; End - P >= 16; P += 16)
+            if (const unsigned m = StopMask(Load16(P), Stop)) return P + __builtin_ctz(m);
+#endif
         for (; End - P >= 4; P += 4) {
             if (Stop[P[0]]) return P;
             if (Stop[P[1]]) return P + 1;

@@ -72,7 +72,6 @@ std::unordered_map<const TXmlDNode*, TLists>& ListTable() {
     return *table;
 }
 
-alignas(8) const uint32_t kEmptyBlock[1] = {0};
 
 size_t LoadedSize(uint8_t Kind) {
     switch (Kind) {
@@ -115,10 +114,6 @@ struct TNodeAccess {
 
 // ---------------------------------------------------------------------------
 // Text
-
-uintptr_t TNodeString::EmptyBits() noexcept {
-    return reinterpret_cast<uintptr_t>(kEmptyBlock);
-}
 
 TNodeString::TNodeString(std::string_view Text)
     : bits_(Text.empty() ? EmptyBits() : reinterpret_cast<uintptr_t>(new std::string(Text)) | kHeap) {}

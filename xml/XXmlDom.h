@@ -84,7 +84,9 @@ private:
     friend class TNodeBuilder;
     friend struct TNodeAccess;
     static constexpr uintptr_t kHeap = 1;  // blocks are 4-aligned, strings 8
-    static uintptr_t EmptyBits() noexcept;
+    // The empty text: a block of length 0 that is nobody's.
+    alignas(8) static inline const uint32_t kEmptyBlock[1] = {0};
+    static uintptr_t EmptyBits() noexcept { return reinterpret_cast<uintptr_t>(kEmptyBlock); }
     static void Free(uintptr_t Bits) noexcept {
         if (Bits & kHeap) delete reinterpret_cast<std::string*>(Bits & ~kHeap);
     }

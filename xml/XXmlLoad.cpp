@@ -119,7 +119,7 @@ TLoadedName* TNodeBuilder::LookUp(std::string_view Text) {
     return name;
 }
 
-TNodeString TNodeBuilder::Bytes(std::string_view Raw, bool Decode) {
+XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, bool Decode) {
     if (Raw.empty()) return TNodeString();
     const char* amp = Decode ? static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size())) : nullptr;
     if (Raw.size() > UINT32_MAX) {
@@ -154,7 +154,7 @@ bool TNodeBuilder::Keeps(std::string_view Raw) const {
 // Appends a node made in Slot's memory: the list's reference is its only
 // count (set here, no AddRef/Release pair), and the first node's previous link
 // names the last.
-void TNodeBuilder::Append(TXmlDNode* Parent, TXmlDNode* Node) {
+XMLSCAN_INLINE void TNodeBuilder::Append(TXmlDNode* Parent, TXmlDNode* Node) {
     Node->RefCount = 1;
     Node->parent_ = Parent;
     TXmlDNode*& head = Parent->children_.first;
@@ -191,16 +191,16 @@ TXmlDElement* TNodeBuilder::Element(TXmlDNode* Parent, std::string_view NameText
     return e;
 }
 
-void TNodeBuilder::Text(TXmlDNode* Parent, std::string_view Raw) {
+void TNodeBuilder::Text(TXmlDNode* Parent, std::string_view Raw, bool NoAmp) {
     // Text that starts with a letter is kept without looking further.
-    if ((!Raw.empty() && !xmlscan::IsBlank(Raw[0])) || Keeps(Raw)) ChildText(Parent, Bytes(Raw, true), false);
+    if ((!Raw.empty() && !xmlscan::IsBlank(Raw[0])) || Keeps(Raw)) ChildText(Parent, Bytes(Raw, !NoAmp), false);
 }
 
 void TNodeBuilder::CData(TXmlDNode* Parent, std::string_view Data) {
     ChildText(Parent, Bytes(Data, false), true);
 }
 
-void TNodeBuilder::ChildText(TXmlDNode* Parent, TNodeString&& Text, bool IsCData) {
+XMLSCAN_INLINE void TNodeBuilder::ChildText(TXmlDNode* Parent, TNodeString&& Text, bool IsCData) {
     if (Parent->nodeType_ == ntElement && !Parent->children_.first) {
         // The first child of an element waits in compact form: most elements
         // of a directory hold one text and nothing else.
@@ -236,16 +236,16 @@ void TNodeBuilder::DocumentType(TXmlDNode* Parent, std::string_view NameText) {
 
 // Memory for a node to be appended to Parent; a compact child of Parent
 // becomes a node first, so that the new node follows it.
-void* TNodeBuilder::Slot(TXmlDNode* Parent, size_t Size) {
+XMLSCAN_INLINE void* TNodeBuilder::Slot(TXmlDNode* Parent, size_t Size) {
     if (Parent->flags_ & TXmlDNode::kCompactChild) Parent->ExpandChild();
     return arena_.AllocateNode(Size);
 }
 
-void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue) {
+void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue, bool NoAmp) {
     TLoadedName** hint = attributes_.empty() ? &tagName_->firstAttribute
                                              : &static_cast<TLoadedName*>(attributes_.back().name)->nextAttribute;
     TLoadedName* name = Name(NameText, hint);
-    TNodeString value = Bytes(RawValue, true);
+    TNodeString value = Bytes(RawValue, !NoAmp);
     if (name->stamp == tag_) {
         // Repeated in this start tag: first position, last value.
         TNodeString::Free(attributes_[name->slot].value);
@@ -295,12 +295,19 @@ namespace {
 // The in-place scanner's state between tokens: names and values are
 // stretches of the stream's memory.
 struct TInPlaceState {
+    // What the scanner records for TXmlReader's readers and the loader never
+    // reads: assignments to it cost nothing.
+    struct TUnread {
+        template <class T>
+        TUnread& operator=(T) {
+            return *this;
+        }
+    };
+
     bool DropIndentation = false;
     xmlscan::TSpan Name, Value;
-    bool FirstPiece = true;
-    bool LastPiece = true;
+    TUnread FirstPiece, LastPiece, TokenKind;
     bool Finished = false;
-    TXmlTokenKind TokenKind = tkEndOfInput;
     uint8_t Pending = 0;
     std::vector<xmlscan::TSpan> OpenElements;
     int64_t TokenStart = 0;
@@ -317,6 +324,7 @@ public:
     }
     std::string_view Name() const { return state_.Name.View(); }
     std::string_view Value() const { return state_.Value.View(); }
+    bool ValueHasNoAmp() const { return state_.Value.noAmp; }
     size_t Depth() const { return state_.OpenElements.size(); }
     int64_t TokenStart() const { return state_.TokenStart; }
 
@@ -331,6 +339,7 @@ public:
     TXmlTokenKind Next() { return r_.ReadToken(); }
     std::string_view Name() const { return r_.Name; }
     std::string_view Value() const { return r_.Value; }
+    bool ValueHasNoAmp() const { return false; }  // not known: the builder looks
     size_t Depth() const { return r_.OpenElements.size(); }
     int64_t TokenStart() const { return r_.TokenStart; }
 
@@ -376,7 +385,7 @@ private:
         for (;;) {
             switch (k) {
             case tkText:
-                b_.Text(e, t_.Value());
+                b_.Text(e, t_.Value(), t_.ValueHasNoAmp());
                 break;
             case tkStartTag:
                 LoadElement(e);
@@ -411,7 +420,7 @@ private:
         TXmlTokenKind k;
         try {
             do {
-                b_.Attribute(t_.Name(), t_.Value());
+                b_.Attribute(t_.Name(), t_.Value(), t_.ValueHasNoAmp());
                 k = t_.Next();
             } while (k == tkAttribute);
         } catch (...) {
