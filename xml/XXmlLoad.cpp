@@ -14,11 +14,13 @@
 
 // How deep the loader may nest. LoadElement recurses once per open element and
 // runs on the downloader thread, whose stack is the default 1 MB reserve on
-// both Windows builds. The XmlStackTest measures the stack one level of the
-// recursion takes in the x86_64 build under Wine (it reads through the block
-// reader, whose frames are the larger); 1024 levels must stay under a third
-// of the stack, leaving the rest to the thread's other frames and to
-// unwinding the error. Channel directories nest a handful of levels.
+// both Windows builds. The XmlStackTest measures the stack one level takes in
+// the x86_64 build under Wine, for both paths (the in-place one has the
+// scanner inlined into LoadElement and the larger frame: 272 bytes, against
+// 192 in the i686 release build by the compiler's frame size); 1024 levels
+// must stay under a third of the stack, leaving the rest to the thread's
+// other frames and to unwinding the error. Channel directories nest a handful
+// of levels.
 static_assert(MaxElementDepth > 0);
 
 // ---------------------------------------------------------------------------
