@@ -24,6 +24,7 @@
 //   peak bytes and channels (what the cold figures run).
 //   xml_bench --count CONTENDER SHAPE FILE: parses, walks and frees FILE once
 //   inside LookfarBenchCounted (what the callgrind figures count).
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,12 +221,10 @@ void WalkOurs(TShape Shape, TXmlDDocument* Doc, TChannels& Out) {
             if (o->nodeName() != "outline") continue;
             TChannel c;
             int found = 0;
-            TXmlDNamedNodeMap* attrs = o->attributes();
-            for (int i = 0; i < attrs->length(); ++i) {
-                TXmlDNode* a = attrs->item(i);
-                if (a->nodeName() == "text") c.title = a->GetNodeValue(), ++found;
-                else if (a->nodeName() == "description") c.description = a->GetNodeValue(), ++found;
-                else if (a->nodeName() == "xmlUrl") c.url = a->GetNodeValue(), ++found;
+            for (TXmlDAttributeReader a(*o); a.Next();) {
+                if (a.Name() == "text") c.title = a.Value(), ++found;
+                else if (a.Name() == "description") c.description = a.Value(), ++found;
+                else if (a.Name() == "xmlUrl") c.url = a.Value(), ++found;
             }
             if (found == 3) Out.push_back(std::move(c));
         }
@@ -250,8 +249,11 @@ void WalkOurs(TShape Shape, TXmlDDocument* Doc, TChannels& Out) {
             TChannel c = fields(i, "dc:title", "dc:description", nullptr);
             for (TXmlDNode* f = i->firstChild(); f; f = f->nextSibling())
                 if (f->nodeName() == "rdf:description")
-                    if (TXmlDNode* about = f->attributes()->getNamedItem("about"))
-                        c.url = about->GetNodeValue();
+                    for (TXmlDAttributeReader a(*f); a.Next();)
+                        if (a.Name() == "about") {
+                            c.url = a.Value();
+                            break;
+                        }
             Out.push_back(std::move(c));
         }
         break;
@@ -707,6 +709,51 @@ TCold RunCold(const std::string& Self, int Contender, int Shape, const std::stri
 }
 
 
+// Heap bytes in use (glibc's count of allocated bytes).
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// What the parsed document alone holds on the heap, without the walk: for
+// ours the loaded tree (arena blocks, names, everything); for pugixml its
+// copy of the text and its nodes; -1 for expat, which builds no tree.
+double TreeBytes(int Contender, const std::string& Text) {
+    const size_t before = HeapInUse();
+    double bytes = -1;
+    switch (Contender) {
+    case 0:
+    case 5: {
+        TMemoryStream ms(Text);
+        const size_t withStream = HeapInUse();
+        TRef<TXmlDDocument> doc(new TXmlDDocument);
+        doc->LoadFromStream(ms);
+        bytes = static_cast<double>(HeapInUse() - withStream);
+        break;
+    }
+    case 1: {
+        pugi::xml_document doc;
+        doc.load_buffer(Text.data(), Text.size());
+        bytes = static_cast<double>(HeapInUse() - before);
+        break;
+    }
+    case 2: {
+        tinyxml2::XMLDocument doc;
+        doc.Parse(Text.data(), Text.size());
+        bytes = static_cast<double>(HeapInUse() - before);
+        break;
+    }
+    case 3: {
+        xmlDoc* doc = xmlReadMemory(Text.data(), static_cast<int>(Text.size()), nullptr, nullptr, XML_PARSE_NONET);
+        bytes = static_cast<double>(HeapInUse() - before);
+        xmlFreeDoc(doc);
+        break;
+    }
+    default:
+        break;
+    }
+    return bytes;
+}
+
 // Runs valgrind's callgrind on "--count" in a child and returns the
 // instructions counted inside LookfarBenchCounted, or -1 when valgrind is
 // missing or the run failed.
@@ -817,11 +864,12 @@ int main(int argc, char** argv) {
     std::printf("Loading channel directories: parse plus a walk that extracts the channels.\n"
                 "warm = median in one process, cold = median of fresh processes parsing once,\n"
                 "peak = peak RSS growth during parse and walk (document already in memory) / document size.\n"
+                "tree = heap the parsed document holds (no walk) / document size.\n"
                 "ratio = LoadFromStream speed / contender speed (above 1: ours is faster).\n%s\n",
                 callgrind ? "Ir/B = instructions per byte of the document for parse, walk and teardown (callgrind).\n"
                           : "");
-    std::printf("%-9s %6s %-15s %9s %9s %6s %9s %7s %7s%s\n", "shape", "size", "contender", "warm MB/s", "cold MB/s",
-                "peak", "channels", "warm x", "cold x", callgrind ? "    Ir/B" : "");
+    std::printf("%-9s %6s %-15s %9s %9s %6s %6s %9s %7s %7s%s\n", "shape", "size", "contender", "warm MB/s",
+                "cold MB/s", "peak", "tree", "channels", "warm x", "cold x", callgrind ? "    Ir/B" : "");
     for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
         const size_t size = sizes[sizeIndex];
         for (int shape = 0; shape < 4; ++shape) {
@@ -871,9 +919,12 @@ int main(int argc, char** argv) {
                     else
                         std::snprintf(irColumn, sizeof irColumn, " %7s", "n/a");
                 }
-                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %5.1fx %9zu %7s %7s%s%s\n", kShapeNames[shape], size >> 20,
+                char treeColumn[16] = "     -";
+                const double tree = TreeBytes(static_cast<int>(c), doc);
+                if (tree >= 0) std::snprintf(treeColumn, sizeof treeColumn, "%5.2fx", tree / static_cast<double>(doc.size()));
+                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %5.1fx %6s %9zu %7s %7s%s%s\n", kShapeNames[shape], size >> 20,
                             contenders[c].name, warm, coldMbs, cold.peakBytes / static_cast<double>(doc.size()),
-                            channels, warmRatio, coldRatio, irColumn, ok ? "" : "  (parse failed)");
+                            treeColumn, channels, warmRatio, coldRatio, irColumn, ok ? "" : "  (parse failed)");
                 std::fflush(stdout);
             }
             // The whole job (the last contender) against each of the others.
@@ -885,6 +936,16 @@ int main(int argc, char** argv) {
             std::printf("\n\n");
             fs::remove(path);
         }
+    }
+    {
+        // Bytes per node: a million empty elements.
+        std::string empty = "<r>";
+        for (int i = 0; i < 1000000; ++i) empty += "<e/>";
+        empty += "</r>";
+        std::printf("One million empty elements, heap per element:");
+        for (int c : {0, 1, 2, 3})
+            std::printf("  %s %.1f", contenders[static_cast<size_t>(c)].name, TreeBytes(c, empty) / 1e6);
+        std::printf("\n\n");
     }
     if (callgrind) {
         // The same counts as one table: a row per contender, a column per shape.

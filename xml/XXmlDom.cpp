@@ -752,6 +752,32 @@ TXmlDNode* TXmlDNamedNodeMap::getNamedItem(std::string_view Name, int& Index) co
 }
 
 // ---------------------------------------------------------------------------
+// TXmlDAttributeReader
+
+TXmlDAttributeReader::TXmlDAttributeReader(const TXmlDNode& Node) : node_(Node) {}
+
+bool TXmlDAttributeReader::Next() {
+    if (const TPackedAttributes* packed = TNodeAccess::Packed(&node_)) {
+        // (Packed attributes stay packed while they are read.)
+        return ++index_ < static_cast<int>(packed->count);
+    }
+    at_ = index_ < 0 ? TNodeAccess::FirstAttribute(&node_) : at_ ? at_->nextSibling() : nullptr;
+    index_ = 0;
+    return at_ != nullptr;
+}
+
+std::string_view TXmlDAttributeReader::Name() const {
+    if (const TPackedAttributes* packed = TNodeAccess::Packed(&node_)) return packed->Entries()[index_].name->text;
+    return at_->nodeName();
+}
+
+std::string TXmlDAttributeReader::Value() const {
+    if (const TPackedAttributes* packed = TNodeAccess::Packed(&node_))
+        return std::string(TNodeAccess::Value(packed->Entries()[index_].value));
+    return at_->GetNodeValue();
+}
+
+// ---------------------------------------------------------------------------
 // Walks without recursion: a tree built through the API can be of any depth.
 // They read compact children and packed attributes as they are.
 

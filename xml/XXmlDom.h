@@ -180,6 +180,7 @@ private:
     friend class TXmlDNamedNodeMap;
     friend class TXmlDElement;
     friend class TNodeBuilder;
+    friend class TXmlDAttributeReader;
     friend struct TNodeAccess;
 
     enum : uint8_t {
@@ -281,6 +282,29 @@ private:
         cursorIndex_ = -1;
         length_ = -1;
     }
+};
+
+// Reads a node's attributes in order, as attributes()->item(0 to length-1)
+// would give them, but without making nodes of the attributes that a load
+// keeps packed: a reader that only wants names and values (the channel
+// parsers, say) leaves a loaded tree as compact as it came.
+//
+//   for (TXmlDAttributeReader a(*node); a.Next();) use(a.Name(), a.Value());
+class TXmlDAttributeReader {
+public:
+    explicit TXmlDAttributeReader(const TXmlDNode& Node);
+    // Moves to the first attribute, then to each next one; false after the
+    // last.
+    bool Next();
+    // The current attribute's nodeName.
+    std::string_view Name() const;
+    // The current attribute's GetNodeValue.
+    std::string Value() const;
+
+private:
+    const TXmlDNode& node_;
+    int index_ = -1;                  // in the packed entries
+    const TXmlDNode* at_ = nullptr;   // or the attribute node
 };
 
 // The attribute map: a node list with lookup by name.

@@ -405,4 +405,31 @@ TEST(LoaderTest, LoadedNodesOutliveTheirDocument) {
     text.Reset();
 }
 
+// TXmlDAttributeReader gives what attributes()->item(i) would, in order, on
+// loaded (packed) attributes, after they became nodes, and on a map built
+// through the API that holds a node of another kind.
+TEST(LoaderTest, AttributeReaderReadsWhatTheMapHolds) {
+    auto read = [](const TXmlDNode& N) {
+        std::string out;
+        for (TXmlDAttributeReader a(N); a.Next();) out += std::string(a.Name()) + "=" + a.Value() + ";";
+        return out;
+    };
+    auto byItem = [](const TXmlDNode& N) {
+        std::string out;
+        const TXmlDNamedNodeMap* m = N.attributes();
+        for (int i = 0; i < m->length(); ++i) out += m->item(i)->nodeName() + "=" + m->item(i)->GetNodeValue() + ";";
+        return out;
+    };
+    auto d = Load("<r b='2' a='x &amp; y' b='3'><e/></r>");
+    const TXmlDElement* r = d->documentElement();
+    EXPECT_EQ(read(*r), "b=3;a=x & y;");
+    EXPECT_EQ(read(*r), byItem(*r));
+    EXPECT_EQ(read(*r), "b=3;a=x & y;");  // and again, now from nodes
+    EXPECT_EQ(read(*r->firstChild()), "");
+    TRef<TXmlDElement> built(new TXmlDElement("b"));
+    built->setAttribute("k", "v");
+    built->attributes()->insertAt(MakeRef<TXmlDProcessingInstruction>("pi", "data").Get(), -1);
+    EXPECT_EQ(read(*built), "k=v;pi=data;");
+}
+
 }  // namespace
