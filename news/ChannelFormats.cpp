@@ -207,6 +207,11 @@ public:
     EWDDXBrokenFile() : std::runtime_error("broken file") {}
 };
 
+class ERowCountTooLarge : public std::length_error {
+public:
+    ERowCountTooLarge() : std::length_error("rowCount beyond the rows a recordset may declare empty") {}
+};
+
 std::string AsciiLowerCase(std::string s) {
     for (char& ch : s)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
@@ -257,11 +262,9 @@ bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
         const long n = ReadRowCount(rowCount->GetNodeValue());
         if (n <= 0) return;
 
-        // A field that is read must hold a value for every declared row, and
-        // the fields are checked before the table is made. A rowCount beyond
-        // the longest field of the recordset is refused the same way: such
-        // rows could only be empty, and a few bytes must not be able to ask
-        // for millions of them.
+        // A field that is read must hold a value for every declared row; the
+        // fields are checked before the table is made, so a broken file costs
+        // no table.
         std::vector<std::pair<TXmlDNode*, std::string TWDDXRecord::*>> fields;
         long longest = 0;
         for (TXmlDNode* f : Children(*recordset)) {
@@ -275,7 +278,7 @@ bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
             if (children < n) throw EWDDXBrokenFile();
             fields.emplace_back(f, column);
         }
-        if (longest < n) throw EWDDXBrokenFile();
+        if (n > MaxEmptyRows && n > longest) throw ERowCountTooLarge();
 
         std::vector<TWDDXRecord> rows(static_cast<std::size_t>(n));
         for (const auto& [f, column] : fields) {
