@@ -54,13 +54,6 @@ TChannel Result(const TChannelParser& p) {
     return c;
 }
 
-// The first member of ChannelParsers that accepts the document.
-TChannelParser* FindChannelParser(TXmlDDocument& doc) {
-    for (int i = 0; i < ChannelParsers->Count(); ++i)
-        if (ChannelParsers->Parsers(i).CanParse(doc)) return dynamic_cast<TChannelParser*>(&ChannelParsers->Parsers(i));
-    return nullptr;
-}
-
 struct TChannelCase {
     const char* label;
     const char* xml;
