@@ -8,20 +8,29 @@
 
 using news_dom::Children;
 using news_dom::Named;
+using news_dom::ReadTextField;
+using news_dom::ReadTextFields;
+using news_dom::RootChild;
+using news_dom::SameAsciiText;
+using news_dom::TTextField;
 
 namespace {
 
-// An item from the children "title", "link" and "description" of C.
+// RDF and RSS name the channel's own fields and an item's fields alike.
+constexpr TTextField<TChannelParser> kChannelFields[] = {
+    {"title", &TChannelParser::Title},
+    {"link", &TChannelParser::Link},
+    {"description", &TChannelParser::Description},
+};
+constexpr TTextField<TChannelItem> kItemFields[] = {
+    {"title", &TChannelItem::Title},
+    {"link", &TChannelItem::Link},
+    {"description", &TChannelItem::Description},
+};
+
 std::unique_ptr<TChannelItem> TitleLinkDescriptionItem(const TXmlDNode& c) {
     auto item = NewChannelItem();
-    for (TXmlDNode* d : Children(c)) {
-        if (Named(*d, "title"))
-            item->Title = d->GetText();
-        else if (Named(*d, "link"))
-            item->Link = d->GetText();
-        else if (Named(*d, "description"))
-            item->Description = d->GetText();
-    }
+    ReadTextFields(c, *item, kItemFields);
     return item;
 }
 
@@ -35,19 +44,11 @@ bool TRDFChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "r
 bool TRDFChannelParser::Parse(TXmlDDocument& doc) {
     TChannelParser::Parse(doc);
     return Guarded([&] {
-        TXmlDElement* root = doc.documentElement();
-        if (!root) return;
-        TXmlDNode* channel = root->FindChild("channel");
+        TXmlDNode* channel = RootChild(doc, "channel");
         if (!channel) return;
-        for (TXmlDNode* c : Children(*channel)) {
-            if (Named(*c, "title"))
-                Title = c->GetText();
-            else if (Named(*c, "link"))
-                Link = c->GetText();
-            else if (Named(*c, "description"))
-                Description = c->GetText();
-        }
-        for (TXmlDNode* c : Children(*root))
+        ReadTextFields(*channel, *this, kChannelFields);
+        // The items are the root's own children, beside the channel.
+        for (TXmlDNode* c : Children(*channel->parentNode()))
             if (Named(*c, "item") && c->hasChildNodes()) Items.Add(TitleLinkDescriptionItem(*c));
     });
 }
@@ -60,20 +61,13 @@ bool TRSSChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "r
 bool TRSSChannelParser::Parse(TXmlDDocument& doc) {
     TChannelParser::Parse(doc);
     return Guarded([&] {
-        TXmlDElement* root = doc.documentElement();
-        if (!root) return;
-        TXmlDNode* channel = root->FindChild("channel");
+        TXmlDNode* channel = RootChild(doc, "channel");
         if (!channel) return;
         for (TXmlDNode* c : Children(*channel)) {
-            if (Named(*c, "item")) {
-                if (c->hasChildNodes()) Items.Add(TitleLinkDescriptionItem(*c));
-            } else if (Named(*c, "title")) {
-                Title = c->GetText();
-            } else if (Named(*c, "link")) {
-                Link = c->GetText();
-            } else if (Named(*c, "description")) {
-                Description = c->GetText();
-            }
+            if (!Named(*c, "item"))
+                ReadTextField(*c, *this, kChannelFields);
+            else if (c->hasChildNodes())
+                Items.Add(TitleLinkDescriptionItem(*c));
         }
     });
 }
@@ -84,6 +78,14 @@ bool TRSSChannelParser::Parse(TXmlDDocument& doc) {
 bool TCDFChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "channel"); }
 
 bool TCDFChannelParser::Parse(TXmlDDocument& doc) {
+    static constexpr TTextField<TChannelParser> kFields[] = {
+        {"TITLE", &TChannelParser::Title},
+        {"ABSTRACT", &TChannelParser::Description},
+    };
+    static constexpr TTextField<TChannelItem> kItemFields[] = {
+        {"TITLE", &TChannelItem::Title},
+        {"ABSTRACT", &TChannelItem::Description},
+    };
     TChannelParser::Parse(doc);
     return Guarded([&] {
         TXmlDElement* root = doc.documentElement();
@@ -92,25 +94,18 @@ bool TCDFChannelParser::Parse(TXmlDDocument& doc) {
         std::string base = root->getAttribute("BASE");
         if (!base.empty() && base.back() != '/') base += '/';
         for (TXmlDNode* c : Children(*root)) {
-            if (Named(*c, "ITEM")) {
-                if (!c->hasChildNodes()) continue;
-                auto item = NewChannelItem();
-                for (TXmlDNode* d : Children(*c)) {
-                    if (Named(*d, "TITLE"))
-                        item->Title = d->GetText();
-                    else if (Named(*d, "ABSTRACT"))
-                        item->Description = d->GetText();
-                }
-                TXmlDNode* href = news_dom::Attribute(*c, "HREF");
-                if (!href) continue;  // an item nobody can open is not listed
-                item->Link = href->GetNodeValue();
-                if (item->Link.find("://") == std::string::npos) item->Link = base + item->Link;
-                Items.Add(std::move(item));
-            } else if (Named(*c, "TITLE")) {
-                Title = c->GetText();
-            } else if (Named(*c, "ABSTRACT")) {
-                Description = c->GetText();
+            if (!Named(*c, "ITEM")) {
+                ReadTextField(*c, *this, kFields);
+                continue;
             }
+            if (!c->hasChildNodes()) continue;
+            auto item = NewChannelItem();
+            ReadTextFields(*c, *item, kItemFields);
+            TXmlDNode* href = news_dom::Attribute(*c, "HREF");
+            if (!href) continue;  // an item nobody can open is not listed
+            item->Link = href->GetNodeValue();
+            if (item->Link.find("://") == std::string::npos) item->Link.insert(0, base);
+            Items.Add(std::move(item));
         }
     });
 }
@@ -151,21 +146,22 @@ private:
 bool TScriptingNewsChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "scriptingNews"); }
 
 bool TScriptingNewsChannelParser::Parse(TXmlDDocument& doc) {
+    static constexpr TTextField<TChannelParser> kHeaderFields[] = {
+        {"channelTitle", &TChannelParser::Title},
+        {"channelLink", &TChannelParser::Link},
+        {"channelDescription", &TChannelParser::Description},
+    };
+    static constexpr TTextField<TChannelLink> kLinkFields[] = {
+        {"linetext", &TChannelLink::Text},
+        {"url", &TChannelLink::URL},
+    };
     TChannelParser::Parse(doc);
     return Guarded([&] {
-        TXmlDElement* root = doc.documentElement();
-        if (!root) return;
-        TXmlDNode* header = root->FindChild("header");
+        TXmlDNode* header = RootChild(doc, "header");
         if (!header) return;
-        for (TXmlDNode* c : Children(*header)) {
-            if (Named(*c, "channelTitle"))
-                Title = c->GetText();
-            else if (Named(*c, "channelLink"))
-                Link = c->GetText();
-            else if (Named(*c, "channelDescription"))
-                Description = c->GetText();
-        }
-        for (TXmlDNode* c : Children(*root)) {
+        ReadTextFields(*header, *this, kHeaderFields);
+        // The items are the root's own children, beside the header.
+        for (TXmlDNode* c : Children(*header->parentNode())) {
             if (!Named(*c, "item") || !c->hasChildNodes()) continue;
             auto item = NewChannelItem();
             TAnchorRepair repair;
@@ -175,12 +171,7 @@ bool TScriptingNewsChannelParser::Parse(TXmlDDocument& doc) {
                     repair.Reset(item->Title);
                 } else if (Named(*d, "link") && d->hasChildNodes()) {
                     auto link = NewChannelLink();
-                    for (TXmlDNode* e : Children(*d)) {
-                        if (Named(*e, "linetext"))
-                            link->Text = e->GetText();
-                        else if (Named(*e, "url"))
-                            link->URL = e->GetText();
-                    }
+                    ReadTextFields(*d, *link, kLinkFields);
                     item->Links.Add(std::move(link));
                 }
                 repair.Apply(item->Title);
@@ -207,11 +198,10 @@ public:
     EWDDXBrokenFile() : std::runtime_error("broken file") {}
 };
 
-std::string AsciiLowerCase(std::string s) {
-    for (char& ch : s)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return s;
-}
+class ERowCountTooLarge : public std::length_error {
+public:
+    ERowCountTooLarge() : std::length_error("rowCount beyond the rows a recordset may declare empty") {}
+};
 
 // A decimal integer, optionally signed; 0 for anything else, overflow included.
 long ReadRowCount(const std::string& s) {
@@ -226,13 +216,13 @@ long ReadRowCount(const std::string& s) {
     return static_cast<long>(v);
 }
 
-// The column a field fills, or nullptr for a field that is not read.
-std::string TWDDXRecord::* ColumnOf(const std::string& fieldName) {
-    const std::string name = AsciiLowerCase(fieldName);
-    if (name == "url") return &TWDDXRecord::URL;
-    if (name == "headline_text") return &TWDDXRecord::Headline;
-    if (name == "source") return &TWDDXRecord::Source;
-    if (name == "harvest_time") return &TWDDXRecord::HarvestTime;
+// The column a field fills, or nullptr for a field that is not read. The
+// field's name counts in any letter case.
+std::string TWDDXRecord::* ColumnOf(std::string_view fieldName) {
+    if (SameAsciiText(fieldName, "url")) return &TWDDXRecord::URL;
+    if (SameAsciiText(fieldName, "headline_text")) return &TWDDXRecord::Headline;
+    if (SameAsciiText(fieldName, "source")) return &TWDDXRecord::Source;
+    if (SameAsciiText(fieldName, "harvest_time")) return &TWDDXRecord::HarvestTime;
     return nullptr;
 }
 
@@ -246,9 +236,7 @@ bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
     Link.clear();
     Description.clear();
     return Guarded([&] {
-        TXmlDElement* root = doc.documentElement();
-        if (!root) return;
-        TXmlDNode* data = root->FindChild("data");
+        TXmlDNode* data = RootChild(doc, "data");
         if (!data) return;
         TXmlDNode* recordset = data->FindChild("recordset");
         if (!recordset) return;
@@ -257,11 +245,9 @@ bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
         const long n = ReadRowCount(rowCount->GetNodeValue());
         if (n <= 0) return;
 
-        // A field that is read must hold a value for every declared row, and
-        // the fields are checked before the table is made. A rowCount beyond
-        // the longest field of the recordset is refused the same way: such
-        // rows could only be empty, and a few bytes must not be able to ask
-        // for millions of them.
+        // A field that is read must hold a value for every declared row; the
+        // fields are checked before the table is made, so a broken file costs
+        // no table.
         std::vector<std::pair<TXmlDNode*, std::string TWDDXRecord::*>> fields;
         long longest = 0;
         for (TXmlDNode* f : Children(*recordset)) {
@@ -275,21 +261,21 @@ bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
             if (children < n) throw EWDDXBrokenFile();
             fields.emplace_back(f, column);
         }
-        if (longest < n) throw EWDDXBrokenFile();
+        if (n > MaxEmptyRows && n > longest) throw ERowCountTooLarge();
 
         std::vector<TWDDXRecord> rows(static_cast<std::size_t>(n));
         for (const auto& [f, column] : fields) {
             long j = 0;
             for (TXmlDNode* v : Children(*f)) {
                 if (j >= n) break;
-                if (AsciiLowerCase(v->nodeName()) == "string") rows[static_cast<std::size_t>(j)].*column = v->GetText();
+                if (SameAsciiText(v->nodeName(), "string")) rows[static_cast<std::size_t>(j)].*column = v->GetText();
                 ++j;
             }
         }
-        for (const TWDDXRecord& r : rows) {
+        for (TWDDXRecord& r : rows) {
             auto item = NewChannelItem();
-            item->Title = r.Headline;
-            item->Link = r.URL;
+            item->Title = std::move(r.Headline);
+            item->Link = std::move(r.URL);
             item->Description = r.Source + ", " + r.HarvestTime;
             Items.Add(std::move(item));
         }

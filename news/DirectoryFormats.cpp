@@ -2,29 +2,42 @@
 
 #include "news/NewsDom.h"
 
+using news_dom::Attributes;
 using news_dom::Children;
 using news_dom::Named;
+using news_dom::ReadTextField;
+using news_dom::ReadTextFields;
+using news_dom::RootChild;
+using news_dom::TTextField;
+
+namespace {
+
+// rssfeeds and the RSS directory name a channel's fields alike.
+constexpr TTextField<TChannelRec> kChannelFields[] = {
+    {"title", &TChannelRec::Title},
+    {"description", &TChannelRec::Description},
+    {"link", &TChannelRec::URL},
+};
+
+// One channel for each child of Container named Name that has children, its
+// fields read from that child's children.
+void ReadChannels(const TXmlDNode& container, std::string_view name, TChannelRecList& channels) {
+    for (TXmlDNode* c : Children(container)) {
+        if (!Named(*c, name) || !c->hasChildNodes()) continue;
+        auto rec = NewChannelRec();
+        ReadTextFields(*c, *rec, kChannelFields);
+        channels.Add(std::move(rec));
+    }
+}
+
+}  // namespace
 
 bool TRSSFFeedsParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "rssfeeds"); }
 
 bool TRSSFFeedsParser::Parse(TXmlDDocument& doc) {
     TFeedsParser::Parse(doc);
     return Guarded([&] {
-        TXmlDElement* root = doc.documentElement();
-        if (!root) return;
-        for (TXmlDNode* c : Children(*root)) {
-            if (!Named(*c, "channel") || !c->hasChildNodes()) continue;
-            auto rec = NewChannelRec();
-            for (TXmlDNode* d : Children(*c)) {
-                if (Named(*d, "title"))
-                    rec->Title = d->GetText();
-                else if (Named(*d, "description"))
-                    rec->Description = d->GetText();
-                else if (Named(*d, "link"))
-                    rec->URL = d->GetText();
-            }
-            Channels.Add(std::move(rec));
-        }
+        if (TXmlDElement* root = doc.documentElement()) ReadChannels(*root, "channel", Channels);
     });
 }
 
@@ -33,23 +46,7 @@ bool TRSSFeedsParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "rss
 bool TRSSFeedsParser::Parse(TXmlDDocument& doc) {
     TFeedsParser::Parse(doc);
     return Guarded([&] {
-        TXmlDElement* root = doc.documentElement();
-        if (!root) return;
-        TXmlDNode* channel = root->FindChild("channel");
-        if (!channel) return;
-        for (TXmlDNode* c : Children(*channel)) {
-            if (!Named(*c, "item") || !c->hasChildNodes()) continue;
-            auto rec = NewChannelRec();
-            for (TXmlDNode* d : Children(*c)) {
-                if (Named(*d, "title"))
-                    rec->Title = d->GetText();
-                else if (Named(*d, "link"))
-                    rec->URL = d->GetText();
-                else if (Named(*d, "description"))
-                    rec->Description = d->GetText();
-            }
-            Channels.Add(std::move(rec));
-        }
+        if (TXmlDNode* channel = RootChild(doc, "channel")) ReadChannels(*channel, "item", Channels);
     });
 }
 
@@ -58,9 +55,7 @@ bool TOPMLFeedsParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "op
 bool TOPMLFeedsParser::Parse(TXmlDDocument& doc) {
     TFeedsParser::Parse(doc);
     return Guarded([&] {
-        TXmlDElement* root = doc.documentElement();
-        if (!root) return;
-        TXmlDNode* body = root->FindChild("body");
+        TXmlDNode* body = RootChild(doc, "body");
         if (!body) return;
         for (TXmlDNode* c : Children(*body)) {
             if (!Named(*c, "outline")) continue;
@@ -68,9 +63,7 @@ bool TOPMLFeedsParser::Parse(TXmlDDocument& doc) {
             // An element holds at most one attribute of a name, so three hits
             // mean all three attributes are there.
             int found = 0;
-            const TXmlDNamedNodeMap* attrs = c->hasAttributes() ? c->attributes() : nullptr;
-            for (int i = 0; attrs && i < attrs->length(); ++i) {
-                TXmlDNode* a = attrs->item(i);
+            for (TXmlDNode* a : Attributes(*c)) {
                 if (Named(*a, "text")) {
                     rec->Title = a->GetNodeValue();
                     ++found;
@@ -90,24 +83,22 @@ bool TOPMLFeedsParser::Parse(TXmlDDocument& doc) {
 bool TOCSFeedsParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "rdf"); }
 
 bool TOCSFeedsParser::Parse(TXmlDDocument& doc) {
+    static constexpr TTextField<TChannelRec> kFields[] = {
+        {"dc:title", &TChannelRec::Title},
+        {"dc:description", &TChannelRec::Description},
+    };
     TFeedsParser::Parse(doc);
     return Guarded([&] {
-        TXmlDElement* root = doc.documentElement();
-        if (!root) return;
-        TXmlDNode* directory = root->FindChild("rdf:description");
+        TXmlDNode* directory = RootChild(doc, "rdf:description");
         if (!directory) return;
         for (TXmlDNode* c : Children(*directory)) {
             if (!Named(*c, "rdf:description") || !c->hasChildNodes()) continue;
             auto rec = NewChannelRec();
             for (TXmlDNode* d : Children(*c)) {
-                if (Named(*d, "dc:title")) {
-                    rec->Title = d->GetText();
-                } else if (Named(*d, "dc:description")) {
-                    rec->Description = d->GetText();
-                } else if (Named(*d, "rdf:description")) {
-                    // One format of the channel; the last one with an address wins.
+                if (ReadTextField(*d, *rec, kFields)) continue;
+                // One format of the channel; the last one with an address wins.
+                if (Named(*d, "rdf:description"))
                     if (TXmlDNode* about = news_dom::Attribute(*d, "about")) rec->URL = about->GetNodeValue();
-                }
             }
             Channels.Add(std::move(rec));
         }

@@ -1,10 +1,14 @@
 #pragma once
 // The few ways the parsers walk a loaded document: the children of a node are
-// its firstChild and then each nextSibling in turn.
+// its firstChild and then each nextSibling in turn. Nothing here allocates:
+// the walk of a large directory is part of every download, so names are
+// compared in place and the DOM's list objects are never asked for.
 #include "xml/XXmlDom.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace news_dom {
 
@@ -19,27 +23,85 @@ public:
     private:
         TXmlDNode* n_;
     };
-    explicit TChildRange(const TXmlDNode& parent) noexcept : first_(parent.firstChild()) {}
+    explicit TChildRange(TXmlDNode* first) noexcept : first_(first) {}
     iterator begin() const noexcept { return iterator(first_); }
     iterator end() const noexcept { return iterator(nullptr); }
 private:
     TXmlDNode* first_;
 };
 
-inline TChildRange Children(const TXmlDNode& parent) noexcept { return TChildRange(parent); }
+inline TChildRange Children(const TXmlDNode& parent) noexcept { return TChildRange(parent.firstChild()); }
 
-inline bool Named(const TXmlDNode& n, const char* name) { return n.nodeName() == name; }
+// The attributes of a node in document order.
+inline TChildRange Attributes(const TXmlDNode& n) noexcept { return TChildRange(n.firstAttribute()); }
 
-// The attribute of that exact name, or nullptr. Asks hasAttributes first so
-// that a look-up on a node without attributes makes no empty map.
-inline TXmlDNode* Attribute(const TXmlDNode& n, std::string_view name) {
-    return n.hasAttributes() ? n.attributes()->getNamedItem(name) : nullptr;
+inline bool Named(const TXmlDNode& n, std::string_view name) noexcept { return n.nodeName() == name; }
+
+// The attribute of that exact name, or nullptr.
+inline TXmlDNode* Attribute(const TXmlDNode& n, std::string_view name) noexcept {
+    for (TXmlDNode* a : Attributes(n))
+        if (Named(*a, name)) return a;
+    return nullptr;
 }
 
 // The number of child nodes of any kind.
-inline int ChildCount(const TXmlDNode& n) { return n.hasChildNodes() ? n.childNodes()->length() : 0; }
+inline long ChildCount(const TXmlDNode& n) noexcept {
+    long count = 0;
+    for (TXmlDNode* c = n.firstChild(); c; c = c->nextSibling()) ++count;
+    return count;
+}
 
 inline TXmlDElement* DocumentElement(TXmlDDocument& doc) { return doc.documentElement(); }
+
+// The first child of the root element named Name, the container most formats
+// read from; nullptr when there is no root element or no such child.
+inline TXmlDNode* RootChild(TXmlDDocument& doc, std::string_view name) {
+    TXmlDElement* root = doc.documentElement();
+    return root ? root->FindChild(name) : nullptr;
+}
 inline const std::string& TagName(const TXmlDElement& e) { return e.tagName(); }
+
+// Whether a and b are equal when the ASCII letters A-Z are taken as a-z; no
+// other byte is folded.
+inline bool SameAsciiText(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// One row of a table that says which child element fills which string field
+// of a record (or of the parser itself): a child of that exact name gives the
+// field its text.
+template <class T>
+struct TTextField {
+    std::string_view name;
+    std::string T::*field;
+};
+
+// When Child's name is one of the table's, sets that field of Target to
+// Child's text and answers true.
+template <class T, std::size_t N>
+bool ReadTextField(const TXmlDNode& child, std::type_identity_t<T>& target, const TTextField<T> (&table)[N]) {
+    for (const TTextField<T>& f : table) {
+        if (Named(child, f.name)) {
+            target.*f.field = child.GetText();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads every child of Parent that the table names into its field, in
+// document order, so the last of several children of one name wins.
+template <class T, std::size_t N>
+void ReadTextFields(const TXmlDNode& parent, std::type_identity_t<T>& target, const TTextField<T> (&table)[N]) {
+    for (TXmlDNode* c : Children(parent)) ReadTextField(*c, target, table);
+}
 
 }  // namespace news_dom

@@ -31,9 +31,18 @@ bool TFeedsParser::Parse(TXmlDDocument&) {
     return true;
 }
 
+void TFeedsParser::DiscardResults() noexcept { Channels.Clear(); }
+
 bool TChannelParser::Parse(TXmlDDocument&) {
     Items.Clear();
     return true;
+}
+
+void TChannelParser::DiscardResults() noexcept {
+    Title.clear();
+    Link.clear();
+    Description.clear();
+    Items.Clear();
 }
 
 TXMLDocumentParser& TXMLDocumentParsers::Parsers(int index) const {
@@ -69,32 +78,34 @@ void XMLNewsFinalize() noexcept {
     ChannelParsers.reset();
 }
 
-TFeedsParser* FindDirectoryParser(TXmlDDocument& doc) {
-    if (!DirectoryParsers) return nullptr;
-    for (int i = 0; i < DirectoryParsers->Count(); ++i) {
-        TXMLDocumentParser& p = DirectoryParsers->Parsers(i);
-        if (p.CanParse(doc)) return dynamic_cast<TFeedsParser*>(&p);
+namespace {
+
+// The first member of the registry that accepts the document, as the base
+// class of its registry.
+template <class TBase>
+TBase* FindParser(const TXMLDocumentParsers* registry, TXmlDDocument& doc) {
+    if (!registry) return nullptr;
+    for (int i = 0; i < registry->Count(); ++i) {
+        TXMLDocumentParser& p = registry->Parsers(i);
+        if (p.CanParse(doc)) return dynamic_cast<TBase*>(&p);
     }
     return nullptr;
 }
 
-namespace {
-
-char AsciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLowerCase(std::string s) {
-    for (char& c : s) c = AsciiLower(c);
-    return s;
-}
-
 }  // namespace
 
-bool RootNameIs(TXmlDDocument& doc, const std::string& name) {
+TFeedsParser* FindDirectoryParser(TXmlDDocument& doc) { return FindParser<TFeedsParser>(DirectoryParsers.get(), doc); }
+
+TChannelParser* FindChannelParser(TXmlDDocument& doc) { return FindParser<TChannelParser>(ChannelParsers.get(), doc); }
+
+bool RootNameIs(TXmlDDocument& doc, std::string_view name) {
     const TXmlDElement* root = news_dom::DocumentElement(doc);
     if (!root) return false;
-    std::string local = AsciiLowerCase(news_dom::TagName(*root));
-    if (const auto colon = local.find(':'); colon != std::string::npos) local.erase(0, colon + 1);
-    return local == AsciiLowerCase(name);
+    // Letter case does not touch ':', so the prefix can go before the
+    // comparison folds the letters.
+    std::string_view local = news_dom::TagName(*root);
+    if (const auto colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
+    return news_dom::SameAsciiText(local, name);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,24 @@ public:
     virtual bool Parse(TXmlDDocument& doc) = 0;
     // The concrete class's name, for diagnostics and the command-line tool.
     virtual const char* ClassName() const noexcept = 0;
+
+protected:
+    // Runs a format's walk. Any error of the walk empties the results
+    // (DiscardResults) and gives false; the error goes no further. A record
+    // under construction is owned by the walk and goes with it.
+    template <class Walk>
+    bool Guarded(Walk&& walk) noexcept {
+        try {
+            walk();
+            return true;
+        } catch (...) {
+            DiscardResults();
+            return false;
+        }
+    }
+
+    // Empties everything a Parse fills.
+    virtual void DiscardResults() noexcept = 0;
 };
 
 // Base of the directory parsers: the result is a list of channels.
@@ -115,18 +134,7 @@ public:
     bool Parse(TXmlDDocument& doc) override;
 
 protected:
-    // Runs a format's walk. Any error of the walk leaves Channels empty and
-    // gives false; the error goes no further.
-    template <class Walk>
-    bool Guarded(Walk&& walk) noexcept {
-        try {
-            walk();
-            return true;
-        } catch (...) {
-            Channels.Clear();
-            return false;
-        }
-    }
+    void DiscardResults() noexcept override;
 };
 
 // Base of the channel-feed parsers: the channel's own fields and its items.
@@ -142,19 +150,8 @@ public:
     bool Parse(TXmlDDocument& doc) override;
 
 protected:
-    template <class Walk>
-    bool Guarded(Walk&& walk) noexcept {
-        try {
-            walk();
-            return true;
-        } catch (...) {
-            Title.clear();
-            Link.clear();
-            Description.clear();
-            Items.Clear();
-            return false;
-        }
-    }
+    // The three strings as well as Items.
+    void DiscardResults() noexcept override;
 };
 
 // An ordered list of parsers that owns them.
@@ -187,9 +184,13 @@ void XMLNewsFinalize() noexcept;
 // accepts the document; nullptr when none does (or before initialisation).
 TFeedsParser* FindDirectoryParser(TXmlDDocument& doc);
 
+// The first member of ChannelParsers, from position 0, whose CanParse accepts
+// the document; nullptr when none does (or before initialisation).
+TChannelParser* FindChannelParser(TXmlDDocument& doc);
+
 // Whether the root element's local name (the part after the first ':') equals
 // the name, with the ASCII letters compared without regard to case.
-bool RootNameIs(TXmlDDocument& doc, const std::string& name);
+bool RootNameIs(TXmlDDocument& doc, std::string_view name);
 
 // ---------------------------------------------------------------------------
 // Sorting a channel list

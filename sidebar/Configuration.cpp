@@ -1,7 +1,9 @@
 #include "sidebar/Configuration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -34,7 +36,35 @@ bool HoldsAnyTab(IRegistry& registry, const std::string& path) {
     return false;
 }
 
+// True for a name "Tab<digits>"; `digits` then holds the number's digits
+// without leading zeros ("" for Tab0).
+bool TabNumber(std::string_view name, std::string_view& digits) {
+    constexpr std::string_view kPrefix = "tab";
+    if (name.size() <= kPrefix.size()) return false;
+    for (std::size_t i = 0; i < kPrefix.size(); ++i)
+        if ((name[i] | 0x20) != kPrefix[i]) return false;
+    digits = name.substr(kPrefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::string> OrderTabKeyNames(std::vector<std::string> names) {
+    // Numbers of any length compare as digit strings: a shorter one (without
+    // leading zeros) is smaller, and equal lengths compare digit by digit.
+    auto before = [](const std::string& a, const std::string& b) {
+        std::string_view da, db;
+        const bool na = TabNumber(a, da), nb = TabNumber(b, db);
+        if (na != nb) return na;  // numbered names first
+        if (!na) return false;    // other names keep their order
+        if (da.size() != db.size()) return da.size() < db.size();
+        return da < db;
+    };
+    std::stable_sort(names.begin(), names.end(), before);
+    return names;
+}
 
 std::string TabKeyPath(const char* tabsKey, std::size_t index) {
     char buf[160];
@@ -102,7 +132,7 @@ void TConfiguration::Load(bool readCurrentTab) {
     Tabs.Clear();
     RecoverInterruptedSave();
     std::vector<std::string> names;
-    if (auto tabs = registry_.Open(kUser, TabsPath(), true)) names = tabs->SubkeyNames();
+    if (auto tabs = registry_.Open(kUser, TabsPath(), true)) names = OrderTabKeyNames(tabs->SubkeyNames());
     for (const std::string& name : names) {
         // Opened without creating: a key deleted since the enumeration is
         // skipped, not brought back empty.

@@ -75,7 +75,8 @@ public:
     TPointerList Tabs;
 
     // Replaces Tabs with the tabs in the registry (creating the Tabs key when
-    // it is missing); with readCurrentTab also takes CurrentTabId from there.
+    // it is missing), in the order of OrderTabKeyNames; with readCurrentTab
+    // also takes CurrentTabId from there.
     // A value of the wrong type raises ERegistryValue; the tabs read before it stay.
     void Load(bool readCurrentTab);
     // With writeTabs replaces the stored tab list by Tabs, as Tab0, Tab1, ...;
@@ -95,6 +96,15 @@ private:
     int32_t currentTabId_ = -1;
     std::string sidebarPath_;
 };
+
+// The order in which Load takes the tab keys: names "Tab" followed by a
+// decimal number (the names Save gives) by that number, whatever order the
+// registry enumerates them in (the real one enumerates alphabetically: Tab10
+// before Tab2); then every other name, in enumeration order, so that tabs the
+// sidebar stored under names of its own come after the numbered ones and keep
+// their relative order. Names compare without regard to case, as the
+// registry's do; equal numbers (Tab7, Tab007) keep enumeration order.
+std::vector<std::string> OrderTabKeyNames(std::vector<std::string> names);
 
 // "\Software\Vellomark\Tallyrail\<tabsKey>\Tab<index>".
 std::string TabKeyPath(const char* tabsKey, std::size_t index);

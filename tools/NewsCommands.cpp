@@ -124,10 +124,7 @@ int RunFeedCommand(const std::string& File, std::ostream& Out, std::ostream& Err
     TRegistries registries;
     TRef<TXmlDDocument> doc;
     if (!LoadDocument(File, doc, Err)) return kBadInput;
-    TChannelParser* parser = nullptr;
-    for (int i = 0; i < ChannelParsers->Count() && !parser; ++i)
-        if (ChannelParsers->Parsers(i).CanParse(*doc))
-            parser = dynamic_cast<TChannelParser*>(&ChannelParsers->Parsers(i));
+    TChannelParser* parser = FindChannelParser(*doc);
     if (!parser || !parser->Parse(*doc)) {
         Err << "unsupported format\n";
         return kUnsupported;

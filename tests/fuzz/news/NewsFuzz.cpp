@@ -1,6 +1,9 @@
 // Loads any bytes and runs every directory and channel parser over whatever
 // tree came out, also the part built before a load error. Parse must never
-// let an error out, and nothing may leak or touch freed memory.
+// let an error out, and nothing may leak or touch freed memory. Beside that:
+// - a Parse that fails leaves its results empty;
+// - FindDirectoryParser and FindChannelParser give the first member of their
+//   registry that accepts the document.
 #include "news/XMLNews.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
@@ -8,8 +11,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+namespace {
+
+[[noreturn]] void Fail(const char* What) {
+    std::fprintf(stderr, "news_fuzz: %s\n", What);
+    std::abort();
+}
+
+bool Empty(TXMLDocumentParser& p) {
+    if (auto* feeds = dynamic_cast<TFeedsParser*>(&p)) return feeds->Channels.Count() == 0;
+    auto& channel = dynamic_cast<TChannelParser&>(p);
+    return channel.Items.Count() == 0 && channel.Title.empty() && channel.Link.empty() &&
+           channel.Description.empty();
+}
+
+// Runs every member over the document; the first that accepts it.
+TXMLDocumentParser* RunAll(TXMLDocumentParsers& registry, TXmlDDocument& doc) {
+    TXMLDocumentParser* first = nullptr;
+    for (int i = 0; i < registry.Count(); ++i) {
+        TXMLDocumentParser& p = registry.Parsers(i);
+        if (p.CanParse(doc) && !first) first = &p;
+        if (!p.Parse(doc) && !Empty(p)) Fail("a failed Parse left results behind");
+    }
+    return first;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool started = (XMLNewsInitialize(), std::atexit(XMLNewsFinalize), true);
@@ -22,13 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EXmlError&) {
         // Refused; what was built up to the error is walked all the same.
     }
-    for (TXMLDocumentParsers* registry : {DirectoryParsers.get(), ChannelParsers.get()}) {
-        for (int i = 0; i < registry->Count(); ++i) {
-            TXMLDocumentParser& p = registry->Parsers(i);
-            p.CanParse(*doc);
-            p.Parse(*doc);
-        }
-    }
-    FindDirectoryParser(*doc);
+    if (FindDirectoryParser(*doc) != RunAll(*DirectoryParsers, *doc))
+        Fail("FindDirectoryParser is not the first directory parser that accepts");
+    if (FindChannelParser(*doc) != RunAll(*ChannelParsers, *doc))
+        Fail("FindChannelParser is not the first channel parser that accepts");
     return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzz target: tokenizer (plain and with value splitting), loader, and GetXml of
 // the result, with three properties checked beside "no crash, leak or hang":
-// - split tokens joined again equal the unsplit tokens, failure included;
+// - split tokens joined again equal the unsplit tokens, failure included, and
+//   the pieces follow each other as the split promises;
 // - a loaded document written with GetXml loads again into the same text;
 // - clones and text of the loaded tree can be taken.
 #include <cstdint>
@@ -20,26 +21,53 @@ struct TTok {
     bool operator==(const TTok&) const = default;
 };
 
-// Tokens of Input with pieces of split values joined; the failure message, if
-// any, is the last entry (kind -1).
+[[noreturn]] void Fail(const char* What) {
+    fprintf(stderr, "xml_fuzz: %s\n", What);
+    abort();
+}
+
+// The tokenizer gathers 8191 bytes at a time and tests the split after each
+// such step, giving back the bytes a terminator may start with (two for a
+// comment's "--", one otherwise), so every piece but the last of a split value
+// has exactly this length.
+size_t SplitPieceLength(TXmlTokenKind Kind, int MaxValueLength) {
+    const size_t steps = (static_cast<size_t>(MaxValueLength) + 8190) / 8191;
+    return steps * 8191 - (Kind == tkComment ? 2 : 1);
+}
+
+// Tokens of Input with the pieces of split values joined; the failure message,
+// if any, is the last entry (kind -1). A split run delivers the pieces of a
+// comment or CDATA section before it finds that the input ends inside it; the
+// unsplit run delivers none of it. Such an unfinished construct is dropped
+// before the failure, so both runs must list the same tokens.
 std::vector<TTok> Tokens(const std::string& Input, int MaxValueLength) {
     TMemoryStream ms(Input);
     TXmlReader r;
     r.MaxValueLength = MaxValueLength;
     r.Open(&ms, false);
     std::vector<TTok> out;
+    bool open = false;  // the last token's construct goes on in the next one
     try {
         for (;;) {
             const TXmlTokenKind k = r.ReadToken();
-            if (!r.FirstPiece) {
-                if (out.empty() || out.back().kind != k) abort();
+            if (r.FirstPiece == open) Fail("a piece does not continue the unfinished token before it");
+            if (!r.FirstPiece || !r.LastPiece) {
+                if (MaxValueLength <= 0) Fail("a value was split without MaxValueLength");
+                if (k != tkText && k != tkComment && k != tkCDataSection) Fail("a split token of a kind never split");
+            }
+            if (!r.LastPiece && r.Value.size() != SplitPieceLength(k, MaxValueLength))
+                Fail("a split-off piece has the wrong length");
+            if (open) {
+                if (out.back().kind != k) Fail("a piece continues a token of another kind");
                 out.back().value += r.Value;
             } else {
                 out.push_back({k, r.Name, r.Value});
             }
+            open = !r.LastPiece;
             if (k == tkEndOfInput) break;
         }
     } catch (const EXmlReader& e) {
+        if (open) out.pop_back();
         out.push_back({-1, e.what(), ""});
     }
     return out;
@@ -64,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     const std::vector<TTok> plain = Tokens(input, 0);
     static const int kSplits[] = {1, 100, 8191, 9000};
-    if (Tokens(input, kSplits[Size % 4]) != plain) abort();
+    if (Tokens(input, kSplits[Size % 4]) != plain) Fail("split tokens differ from the unsplit ones");
 
     TRef<TXmlDDocument> doc(new TXmlDDocument);
     TMemoryStream ms(input);

@@ -54,13 +54,6 @@ TChannel Result(const TChannelParser& p) {
     return c;
 }
 
-// The first member of ChannelParsers that accepts the document.
-TChannelParser* FindChannelParser(TXmlDDocument& doc) {
-    for (int i = 0; i < ChannelParsers->Count(); ++i)
-        if (ChannelParsers->Parsers(i).CanParse(doc)) return dynamic_cast<TChannelParser*>(&ChannelParsers->Parsers(i));
-    return nullptr;
-}
-
 struct TChannelCase {
     const char* label;
     const char* xml;
@@ -177,6 +170,13 @@ const TChannelCase kChannelCases[] = {
      "</data></wddxPacket>",
      "TWDDXChannelParser", true, {}},
     {"wddx: without data", "<wddxPacket><header/></wddxPacket>", "TWDDXChannelParser", true, {}},
+    {"wddx: a recordset without fields gives its rows as empty items",
+     "<wddxPacket><data><recordset rowCount=\"1\"/></data></wddxPacket>",
+     "TWDDXChannelParser", true, {"", "", "", {{"", "", ", ", {}}}}},
+    {"wddx: rows beyond the longest field that is not read are empty items",
+     "<wddxPacket><data><recordset rowCount=\"3\"><field name=\"title\"><string>a</string></field>"
+     "<field><string>b</string></field></recordset></data></wddxPacket>",
+     "TWDDXChannelParser", true, {"", "", "", {{"", "", ", ", {}}, {"", "", ", ", {}}, {"", "", ", ", {}}}}},
     // A huge rowCount in a tiny packet must not make a huge table: rows the
     // fields cannot fill are a broken file.
     {"wddx: rowCount beyond what any field holds",
@@ -235,6 +235,55 @@ TEST(ChannelParsers, SecondParseKeepsUnmetFieldsAndAnErrorEmptiesAll) {
     wddx.Title = "set by hand";
     EXPECT_FALSE(wddx.Parse(*broken));
     EXPECT_EQ(Result(wddx), TChannel{});
+}
+
+// Empty rows are made up to the limit; beyond it a rowCount is refused unless
+// a field of the recordset holds that many values, read or not.
+TEST(ChannelParsers, WddxRowCountLimit) {
+    TRegistries registries;
+    auto& wddx = dynamic_cast<TChannelParser&>(ChannelParsers->Parsers(4));
+    const long limit = TWDDXChannelParser::MaxEmptyRows;
+    const auto packet = [](long rows, const std::string& fields) {
+        return "<wddxPacket><data><recordset rowCount=\"" + std::to_string(rows) + "\">" + fields +
+               "</recordset></data></wddxPacket>";
+    };
+    const auto field = [](const char* name, long values) {
+        std::string f = std::string("<field name=\"") + name + "\">";
+        for (long i = 0; i < values; ++i) f += "<string>" + std::to_string(i) + "</string>";
+        return f + "</field>";
+    };
+    struct TCase {
+        const char* label;
+        long rows;
+        std::string fields;
+        bool ok;
+    };
+    const TCase cases[] = {
+        {"empty rows up to the limit", limit, "", true},
+        {"one empty row beyond it", limit + 1, "", false},
+        {"beyond it, a field that is not read holds one value too few", limit + 1, field("title", limit), false},
+        {"beyond it, a field that is not read holds every row", limit + 1, field("title", limit + 1), true},
+        {"beyond it, a read field holds every row", limit + 1, field("url", limit + 1), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Doc doc = Load(packet(c.rows, c.fields));
+        wddx.Title = "left from before";
+        ASSERT_EQ(wddx.Parse(*doc), c.ok);
+        EXPECT_EQ(wddx.Title, "");
+        if (!c.ok) {
+            EXPECT_EQ(wddx.Items.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(wddx.Items.Count(), c.rows);
+        const bool urls = c.fields.find("\"url\"") != std::string::npos;
+        for (long r : {0L, c.rows / 2, c.rows - 1}) {
+            const TChannelItem& item = wddx.Items[static_cast<int>(r)];
+            EXPECT_EQ(item.Link, urls ? std::to_string(r) : "");
+            EXPECT_EQ(item.Title, "");
+            EXPECT_EQ(item.Description, ", ");
+        }
+    }
 }
 
 // The "</a>" repair against the rule written plainly (find both after every

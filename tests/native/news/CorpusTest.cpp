@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,9 +26,21 @@ std::string ReadFile(const fs::path& p) {
     return bytes.str();
 }
 
+// LOOKFAR_CORPUS_DIR in the environment, else the folder the build was
+// configured with (the CMake cache variable of the same name).
+fs::path CorpusRoot() {
+    if (const char* dir = std::getenv("LOOKFAR_CORPUS_DIR"); dir && *dir) return dir;
+    return LOOKFAR_CORPUS_DIR;
+}
+
 TEST(Corpus, EveryDocumentLoadsAndParsesOrFailsWithTheToolkitsError) {
-    const fs::path root = LOOKFAR_CORPUS_DIR;
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    const fs::path root = CorpusRoot();
+    if (!fs::is_directory(root)) {
+        // ctest reports the test as skipped by this text, not as passed.
+        std::cout << "*** corpus test SKIPPED: no corpus at " << root.string() << " ***\n"
+                  << "*** give its folder in LOOKFAR_CORPUS_DIR (environment or CMake cache) ***" << std::endl;
+        GTEST_SKIP() << "no corpus at " << root.string();
+    }
     news_test::TRegistries registries;
 
     int files = 0, loaded = 0, refused = 0;

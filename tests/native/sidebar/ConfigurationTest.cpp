@@ -169,26 +169,55 @@ TEST(ConfigurationLoad, TakesTabsThatHaveTitleAndURLWhateverTheirKeyName) {
     }
 }
 
-TEST(ConfigurationLoad, KeepsTheRegistrysEnumerationOrder) {
-    Tabs eleven;
-    for (int i = 0; i <= 10; ++i)
-        eleven.push_back({"T" + std::to_string(i), "http://t/" + std::to_string(i), "", true});
-    TMemoryRegistry reg(TMemoryRegistry::Order::Alphabetical);
-    {
-        TConfiguration config(reg);
-        SetTabs(config, eleven);
-        config.Save(true, false);
+TEST(ConfigurationLoad, OrdersNumberedTabKeysByTheirNumber) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> enumerated, expected;
+    };
+    const Case cases[] = {
+        {"alphabetical enumeration of Save's names",
+         {"Tab0", "Tab1", "Tab10", "Tab11", "Tab2", "Tab3"},
+         {"Tab0", "Tab1", "Tab2", "Tab3", "Tab10", "Tab11"}},
+        {"other names after the numbered ones, in enumeration order",
+         {"Zeta", "Tab2", "MyTab", "Tab1", "Alpha"},
+         {"Tab1", "Tab2", "Zeta", "MyTab", "Alpha"}},
+        {"gaps keep the numbers' order", {"Tab9", "Tab40", "Tab3"}, {"Tab3", "Tab9", "Tab40"}},
+        {"letter case and leading zeros; equal numbers keep their order",
+         {"TAB10", "tab007", "Tab7", "Tab008"},
+         {"tab007", "Tab7", "Tab008", "TAB10"}},
+        {"numbers longer than any integer",
+         {"Tab100000000000000000000", "Tab99999999999999999999", "Tab1"},
+         {"Tab1", "Tab99999999999999999999", "Tab100000000000000000000"}},
+        {"not a number: Tab alone, a sign, a blank, a suffix",
+         {"Tab", "Tab-1", "Tab 1", "Tab1a", "Tab1"},
+         {"Tab1", "Tab", "Tab-1", "Tab 1", "Tab1a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OrderTabKeyNames(c.enumerated), c.expected);
     }
+}
+
+TEST(ConfigurationLoad, ASubscriptionLeavesEveryStoredTabWhereItWas) {
+    // A registry that enumerates alphabetically, as the real one does: with
+    // twelve tabs, Tab10 and Tab11 come before Tab2.
+    Tabs twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back({"T" + std::to_string(i), "http://t/" + std::to_string(i), "", i % 2 == 0});
+    TMemoryRegistry reg(TMemoryRegistry::Order::Alphabetical);
+    PutTabs(reg, twelve);
+
     TConfiguration config(reg);
     config.Load(false);
-    std::vector<std::string> titles;
-    for (const auto& t : config.Tabs.Snapshot()) titles.push_back(t.Title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"T0", "T1", "T10", "T2", "T3", "T4", "T5", "T6",
-                                                "T7", "T8", "T9"}));
-    // Saved back, the order read becomes the numbering.
+    EXPECT_EQ(config.Tabs.Snapshot(), twelve);
+    const TSidebarTab added{"New", "http://new/", "", true};
+    config.Tabs.Add(added);
     config.Save(true, false);
-    EXPECT_EQ(*reg.RawValue(kUser, kTabs + "\\Tab2", ""), "T10");
-    EXPECT_EQ(*reg.RawValue(kUser, kTabs + "\\Tab10", ""), "T9");
+
+    Tabs expected = twelve;
+    expected.push_back(added);
+    EXPECT_EQ(reg.Dump(kUser, kTabs), Layout(expected)) << "Tab0..Tab11 as they were, Tab12 the new one";
+    EXPECT_EQ(LoadTabs(reg), expected);
 }
 
 TEST(ConfigurationLoad, AValueOfTheWrongTypeRaisesAndKeepsTheTabsReadBeforeIt) {

@@ -167,6 +167,39 @@ TEST_F(ConfigurationRegistry, AValueOfTheWrongTypeRaisesAndKeepsTheTabsReadBefor
     EXPECT_EQ(config.Tabs.Snapshot(), before);
 }
 
+// The real registry enumerates subkeys alphabetically (Tab10 before Tab2):
+// a subscription must still leave every stored TabN holding what it held and
+// put the new tab after the highest.
+TEST_F(ConfigurationRegistry, ASubscriptionLeavesEveryStoredTabWhereItWas) {
+    Tabs twelve;
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        const TSidebarTab t{"Tab number " + n, "http://t.example/" + n, "", i % 3 == 0};
+        auto key = platform::TRegKey::Open(HKEY_CURRENT_USER, kTally + "\\Tabs\\Tab" + n, true);
+        ASSERT_TRUE(key);
+        key.WriteString("", t.Title);
+        key.WriteString("URL", t.URL);
+        key.WriteString("CustomizeURL", t.CustomizeURL);
+        key.WriteInteger("XML", t.XML ? 1 : 0);
+        twelve.push_back(t);
+    }
+    const auto names = platform::TRegKey::OpenRead(HKEY_CURRENT_USER, kTally + "\\Tabs").SubkeyNames();
+    ASSERT_EQ(names.size(), 12u);
+    EXPECT_EQ(names[2], "Tab10") << "this registry does not enumerate alphabetically: the case is not shown";
+
+    TConfiguration config;
+    config.Load(false);
+    EXPECT_EQ(config.Tabs.Snapshot(), twelve);
+    const TSidebarTab added{"Subscribed", "http://127.0.0.1/new.rss", "", true};
+    config.Tabs.Add(added);
+    config.SetCurrentTabId(4);
+    config.Save(true, true);
+
+    Tabs expected = twelve;
+    expected.push_back(added);
+    EXPECT_EQ(QueryTallyrail(), Expected(expected, 4));
+}
+
 // A Save that ended between its two renames left the list in Tabs.old only:
 // the next Load puts it back, through the real rename.
 TEST_F(ConfigurationRegistry, LoadPutsBackTheListOfAnInterruptedSave) {
