@@ -107,9 +107,10 @@ public:
 
     TLoadedName* NewName(std::string_view Text);
 
-    // A node of this arena has gone (or the load is done).
-    void Release() noexcept {
-        if (--users_ == 0) delete this;
+    // A node of this arena has gone (or the load is done), or Count of them.
+    void Release(size_t Count = 1) noexcept {
+        users_ -= Count;
+        if (users_ == 0) delete this;
     }
 
 private:

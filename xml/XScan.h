@@ -32,9 +32,14 @@ namespace xmlscan {
 // The scanners of one token are inlined into TScanner::Read, so that the
 // copy of the source they share stays in registers (see TScanner).
 // The rare constructs stay out of line, which keeps Read small enough for the
-// cursor and the state to live in registers on the common paths.
-#if defined(__GNUC__)
+// cursor and the state to live in registers on the common paths. Unoptimised
+// builds (the sanitizer build) inline nothing: there every inlined local
+// would take stack of its own in LoadElement's recursive frame.
+#if defined(__GNUC__) && defined(__OPTIMIZE__)
 #define XMLSCAN_INLINE __attribute__((always_inline)) inline
+#define XMLSCAN_RARE __attribute__((noinline))
+#elif defined(__GNUC__)
+#define XMLSCAN_INLINE inline
 #define XMLSCAN_RARE __attribute__((noinline))
 #else
 #define XMLSCAN_INLINE inline

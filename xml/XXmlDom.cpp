@@ -322,6 +322,22 @@ TXmlDNode* TXmlDNode::TakeLast(unsigned Which) {
     return last;
 }
 
+// N's first node in Which, attributes before children (compact and packed
+// forms hold none), and the node after X among Parent's lists in Which.
+inline TXmlDNode* TXmlDNode::FirstItem(const TXmlDNode* N, unsigned Which) {
+    if ((Which & kAttributeList) && !(N->flags_ & kPackedAttributes) && N->attributes_.first)
+        return N->attributes_.first;
+    if ((Which & kChildList) && !(N->flags_ & kCompactChild)) return N->children_.first;
+    return nullptr;
+}
+
+inline TXmlDNode* TXmlDNode::ItemAfter(const TXmlDNode* X, unsigned Which) {
+    if (X->next_) return X->next_;
+    if (!(X->flags_ & kInAttributes) || !(Which & kChildList)) return nullptr;
+    const TXmlDNode* parent = X->parent_;
+    return parent->flags_ & kCompactChild ? nullptr : parent->children_.first;
+}
+
 // The first node whose reference is dropped when N's lists in Which are: its
 // last attribute, else its last child (compact and packed forms hold none).
 inline TXmlDNode* TXmlDNode::FirstDropped(const TXmlDNode* N, unsigned Which) {
@@ -386,6 +402,60 @@ inline void TXmlDNode::FinishLoaded(TXmlDNode* N) noexcept {
     arena->Release();
 }
 
+// A loaded node that dies without anything to show for it: the tree's list
+// holds its only reference, no list object or text of its own is on the
+// heap, and it belongs to Arena.
+inline bool TXmlDNode::IsPlainLoaded(const TXmlDNode* N, const TNodeArena* Arena) {
+    return N->RefCount == 1 && (N->flags_ & (kLoaded | kHasLists | kHeapForms)) == kLoaded &&
+           TNodeArena::Of(N) == Arena && (N->nodeType_ == ntElement || !OwnsHeapText(N));
+}
+
+// The common teardown, a loaded tree that nobody else holds a part of, in
+// bulk: one pass that only reads (forwards, which is the cheaper way) checks
+// that every node below Owner's lists in Which is plain and counts them; then
+// the lists are emptied and the arena is told at once. Order does not matter
+// here, since no destructor runs. When anything is not plain, nothing has
+// changed and the caller takes the ordered walk.
+bool TXmlDNode::DropPlainLoadedTree(TXmlDNode* Owner, unsigned Which) {
+    TXmlDNode* x = FirstItem(Owner, Which);
+    if (!x || !(x->flags_ & kLoaded)) return false;
+    TNodeArena* arena = TNodeArena::Of(x);
+    size_t count = 0;
+#ifdef XML_ARENA_ASAN
+    // Freed memory is poisoned, so that a use after free is still caught;
+    // the nodes are gathered first, as the walk reads their links.
+    std::vector<TXmlDNode*> nodes;
+#endif
+    while (x) {
+        if (!IsPlainLoaded(x, arena)) return false;
+        ++count;
+#ifdef XML_ARENA_ASAN
+        nodes.push_back(x);
+#endif
+        if (TXmlDNode* inner = FirstItem(x, kBothLists)) {
+            x = inner;
+            continue;
+        }
+        for (;;) {
+            if (TXmlDNode* after = ItemAfter(x, x->parent_ == Owner ? Which : kBothLists)) {
+                x = after;
+                break;
+            }
+            x = x->parent_;
+            if (x == Owner) {
+                x = nullptr;
+                break;
+            }
+        }
+    }
+#ifdef XML_ARENA_ASAN
+    for (TXmlDNode* n : nodes) ASAN_POISON_MEMORY_REGION(n, LoadedSize(n->nodeType_));
+#endif
+    Owner->ClearSlots(Which);
+    arena->Release(count);
+    return true;
+}
+
 // Releases the references that Owner's lists in Which hold, attributes before
 // children, each list from its last node to its first. A loaded node that dies
 // on the way has its own lists released by this same loop before it is
@@ -395,6 +465,7 @@ inline void TXmlDNode::FinishLoaded(TXmlDNode* N) noexcept {
 // A node that someone else still holds leaves with its links cleared.
 void TXmlDNode::DropLists(TXmlDNode* Owner, unsigned Which) {
     if (Owner->flags_ & kHasLists) Owner->ForgetLists(Which);
+    if (DropPlainLoadedTree(Owner, Which)) return;
     TXmlDNode* x = FirstDropped(Owner, Which);
     while (x) {
         TXmlDNode* parent = x->parent_;

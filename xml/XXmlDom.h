@@ -46,6 +46,7 @@ class TXmlDNamedNodeMap;
 class TXmlDElement;
 class TXmlDAttribute;
 class TNodeBuilder;
+class TNodeArena;
 struct TPackedAttributes;
 
 // A node's name, shared by the nodes that carry it. refs < 0 marks names that
@@ -213,6 +214,10 @@ private:
     // the list's reference; a compact child or packed attributes are dropped.
     TXmlDNode* TakeLast(unsigned Which);
     static void DropLists(TXmlDNode* Owner, unsigned Which);
+    static TXmlDNode* FirstItem(const TXmlDNode* N, unsigned Which);
+    static TXmlDNode* ItemAfter(const TXmlDNode* X, unsigned Which);
+    static bool IsPlainLoaded(const TXmlDNode* N, const TNodeArena* Arena);
+    static bool DropPlainLoadedTree(TXmlDNode* Owner, unsigned Which);
     static TXmlDNode* FirstDropped(const TXmlDNode* N, unsigned Which);
     static TXmlDNode* NextDropped(const TXmlDNode* X, const TXmlDNode* Parent, unsigned Which);
     void ClearSlots(unsigned Which) noexcept;

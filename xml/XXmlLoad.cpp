@@ -172,7 +172,7 @@ XMLSCAN_INLINE void TNodeBuilder::Append(TXmlDNode* Parent, TXmlDNode* Node) {
     if (Parent->flags_ & TXmlDNode::kHasLists) Parent->ListsChanged(false, +1);
 }
 
-TXmlDElement* TNodeBuilder::Element(TXmlDNode* Parent, std::string_view NameText) {
+XMLSCAN_INLINE TXmlDElement* TNodeBuilder::Element(TXmlDNode* Parent, std::string_view NameText) {
     ++tag_;
     // The hint: what followed the previous sibling element, or what came
     // first in the parent (the document's children are few: no hint).

@@ -432,4 +432,47 @@ TEST(LoaderTest, AttributeReaderReadsWhatTheMapHolds) {
     EXPECT_EQ(read(*built), "k=v;pi=data;");
 }
 
+std::vector<std::string> gGone;
+
+class TProbe : public TXmlDElement {
+public:
+    using TXmlDElement::TXmlDElement;
+    ~TProbe() override { gGone.push_back(tagName()); }
+};
+
+// Dropping a loaded tree: in bulk when nothing in it is held or has anything
+// of its own on the heap, else by the ordered walk, which destroys nodes made
+// through the API in the documented order and leaves held nodes alive. LSan
+// and ASan check what is freed.
+TEST(LoaderTest, DroppingLoadedTrees) {
+    // Plain: everything goes at once; the element keeps its attributes.
+    auto d = Load("<r a='1'><b>x</b><c><d/></c>tail</r>");
+    d->documentElement()->ClearChildren();
+    EXPECT_EQ(d->GetXml(), "<r a=\"1\"/>");
+    EXPECT_FALSE(d->documentElement()->hasChildNodes());
+    d->documentElement()->ClearAttributes();
+    EXPECT_EQ(d->GetXml(), "<r/>");
+
+    // Nodes of the caller's class inside a loaded tree are destroyed last
+    // child first, depth first; texts asked for by reference and list objects
+    // held elsewhere are let go of.
+    gGone.clear();
+    TRef<TXmlDNodeList> list;
+    {
+        auto e = Load("<r><p><q>text</q></p><s k='v'/></r>");
+        TXmlDElement* r = e->documentElement();
+        TXmlDNode* q = r->firstChild()->firstChild();
+        q->appendChild(MakeRef<TProbe>("one").Get());
+        r->appendChild(MakeRef<TProbe>("two").Get());
+        r->lastChild()->appendChild(MakeRef<TProbe>("three").Get());
+        EXPECT_EQ(static_cast<TXmlDText*>(q->firstChild())->data(), "text");
+        static_cast<TXmlDAttribute*>(r->childNodes()->item(1)->firstAttribute())->value();
+        list.Reset(q->childNodes());
+        EXPECT_EQ(list->length(), 2);
+    }
+    EXPECT_EQ(gGone, (std::vector<std::string>{"two", "three", "one"}));
+    EXPECT_EQ(list->length(), 0);
+    EXPECT_EQ(list->owner(), nullptr);
+}
+
 }  // namespace
