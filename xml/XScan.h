@@ -62,6 +62,37 @@ inline uint64_t Load64(const char* P) {
     return v;
 }
 
+inline void Store64(char* P, uint64_t V) {
+    std::memcpy(P, &V, sizeof V);
+}
+
+inline void Store32(char* P, uint32_t V) {
+    std::memcpy(P, &V, sizeof V);
+}
+
+// memcpy for the short texts of a directory without a call: overlapping
+// words cover up to 32 bytes.
+inline void CopyBytes(char* Out, const char* In, size_t N) {
+    if (N >= 8) {
+        if (N > 32) {
+            std::memcpy(Out, In, N);
+        } else if (N > 16) {
+            Store64(Out, Load64(In));
+            Store64(Out + 8, Load64(In + 8));
+            Store64(Out + N - 16, Load64(In + N - 16));
+            Store64(Out + N - 8, Load64(In + N - 8));
+        } else {
+            Store64(Out, Load64(In));
+            Store64(Out + N - 8, Load64(In + N - 8));
+        }
+    } else if (N >= 4) {
+        Store32(Out, Load32(In));
+        Store32(Out + N - 4, Load32(In + N - 4));
+    } else {
+        for (size_t i = 0; i < N; ++i) Out[i] = In[i];
+    }
+}
+
 // memcmp(A, B, N) == 0 for the short names of markup, without a call: two
 // overlapping words cover up to 16 bytes.
 inline bool SameBytes(const char* A, const char* B, size_t N) {
@@ -184,11 +215,12 @@ public:
             const __m128i x = Load16(p_);
             const unsigned blank = BlankMask(x);
             if (blank != 0xFFFF) {
-                // The run ends within these sixteen bytes (the common case).
+                // The run ends within these sixteen bytes (the common case),
+                // and usually starts with its line break.
                 const unsigned run = static_cast<unsigned>(__builtin_ctz(~blank));
                 if (p_[run] != '<') return;
-                const unsigned lineBreaks = ByteMask(x, '\n') | ByteMask(x, '\r');
-                if (lineBreaks & ((1u << run) - 1)) p_ += run;
+                if (*p_ == '\n' || *p_ == '\r' || ((ByteMask(x, '\n') | ByteMask(x, '\r')) & ((1u << run) - 1)))
+                    p_ += run;
                 return;
             }
         }

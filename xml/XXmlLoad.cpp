@@ -31,18 +31,22 @@ namespace {
 // The length of the predefined entity at P (which holds "&"), with its
 // character in Ch; 0 when none starts there.
 size_t EntityAt(const char* P, const char* End, char& Ch) {
-    static constexpr struct {
-        const char* text;
-        size_t length;
-        char ch;
-    } kEntities[] = {{"&apos;", 6, '\''}, {"&quot;", 6, '"'}, {"&gt;", 4, '>'}, {"&lt;", 4, '<'}, {"&amp;", 5, '&'}};
-    for (const auto& e : kEntities) {
-        if (static_cast<size_t>(End - P) >= e.length && std::memcmp(P, e.text, e.length) == 0) {
-            Ch = e.ch;
-            return e.length;
-        }
+    const auto is = [&](std::string_view Entity, char C) {
+        if (static_cast<size_t>(End - P) < Entity.size() || std::memcmp(P, Entity.data(), Entity.size()) != 0)
+            return false;
+        Ch = C;
+        return true;
+    };
+    if (End - P < 4) return 0;
+    switch (P[1]) {
+    case 'a':
+        if (is("&amp;", '&')) return 5;
+        return is("&apos;", '\'') ? 6 : 0;
+    case 'l': return is("&lt;", '<') ? 4 : 0;
+    case 'g': return is("&gt;", '>') ? 4 : 0;
+    case 'q': return is("&quot;", '"') ? 6 : 0;
+    default: return 0;
     }
-    return 0;
 }
 
 // XmlUnescape into Out (room for Raw.size() bytes), from the first "&" at Amp
@@ -53,7 +57,7 @@ size_t Unescape(char* Out, std::string_view Raw, const char* Amp) {
     const char* const end = p + Raw.size();
     char* o = Out;
     while (Amp) {
-        std::memcpy(o, p, static_cast<size_t>(Amp - p));
+        xmlscan::CopyBytes(o, p, static_cast<size_t>(Amp - p));
         o += Amp - p;
         char ch;
         const size_t n = EntityAt(Amp, end, ch);
@@ -61,7 +65,7 @@ size_t Unescape(char* Out, std::string_view Raw, const char* Amp) {
         p = Amp + (n ? n : 1);
         Amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
     }
-    std::memcpy(o, p, static_cast<size_t>(end - p));
+    xmlscan::CopyBytes(o, p, static_cast<size_t>(end - p));
     return static_cast<size_t>(o - Out) + static_cast<size_t>(end - p);
 }
 
@@ -136,7 +140,7 @@ XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, bool Decode
         length = static_cast<uint32_t>(Unescape(out, Raw, amp));
         arena_.Shrink(block, sizeof(uint32_t) + length);
     } else {
-        std::memcpy(out, Raw.data(), Raw.size());
+        xmlscan::CopyBytes(out, Raw.data(), Raw.size());
         length = static_cast<uint32_t>(Raw.size());
     }
     std::memcpy(block, &length, sizeof length);

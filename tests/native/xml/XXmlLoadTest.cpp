@@ -475,4 +475,30 @@ TEST(LoaderTest, DroppingLoadedTrees) {
     EXPECT_EQ(list->owner(), nullptr);
 }
 
+// The loader decodes while it copies; what it stores must be XmlUnescape of
+// the raw text, for entities of every kind, whole or cut, at every position
+// of texts and values of every length up to past the copy's word sizes.
+TEST(LoaderTest, DecodingWhileCopyingIsXmlUnescape) {
+    const char* pieces[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&amp",  "&lt",   "&#169;", "&nbsp;",
+                            "&",     "&&",   "&AMP;", "&am;",  "&q",     "&apo;", "&apos", "x",      "yz"};
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        std::string raw = "t";
+        const int parts = static_cast<int>(next() % 12);
+        for (int k = 0; k < parts; ++k) {
+            raw += pieces[next() % std::size(pieces)];
+            raw += std::string(next() % 20, static_cast<char>('a' + next() % 26));
+        }
+        SCOPED_TRACE(raw);
+        auto d = Load("<a v='" + raw + "'>" + raw + "</a>");
+        ASSERT_NE(d->documentElement(), nullptr);
+        EXPECT_EQ(d->documentElement()->GetText(), XmlUnescape(raw));
+        EXPECT_EQ(d->documentElement()->getAttribute("v"), XmlUnescape(raw));
+    }
+}
+
 }  // namespace
