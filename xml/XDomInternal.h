@@ -30,10 +30,7 @@
 // order setAttribute would have left them, until a reader asks for them as
 // nodes.
 struct alignas(8) TPackedAttributes {
-    struct TEntry {
-        TXmlDName* name;
-        uintptr_t value;  // TNodeString bits
-    };
+    using TEntry = TXmlDPackedAttribute;
     uint32_t count;
     // count entries follow.
     TEntry* Entries() { return reinterpret_cast<TEntry*>(this + 1); }

@@ -825,26 +825,18 @@ TXmlDNode* TXmlDNamedNodeMap::getNamedItem(std::string_view Name, int& Index) co
 // ---------------------------------------------------------------------------
 // TXmlDAttributeReader
 
-TXmlDAttributeReader::TXmlDAttributeReader(const TXmlDNode& Node) : node_(Node) {}
-
-bool TXmlDAttributeReader::Next() {
-    if (const TPackedAttributes* packed = TNodeAccess::Packed(&node_)) {
-        // (Packed attributes stay packed while they are read.)
-        return ++index_ < static_cast<int>(packed->count);
+TXmlDAttributeReader::TXmlDAttributeReader(const TXmlDNode& Node) {
+    // Packed attributes stay packed while they are read.
+    if (const TPackedAttributes* packed = TNodeAccess::Packed(&Node)) {
+        packed_ = packed->Entries();
+        count_ = packed->count;
+    } else {
+        first_ = TNodeAccess::FirstAttribute(&Node);
     }
-    at_ = index_ < 0 ? TNodeAccess::FirstAttribute(&node_) : at_ ? at_->nextSibling() : nullptr;
-    index_ = 0;
-    return at_ != nullptr;
-}
-
-std::string_view TXmlDAttributeReader::Name() const {
-    if (const TPackedAttributes* packed = TNodeAccess::Packed(&node_)) return packed->Entries()[index_].name->text;
-    return at_->nodeName();
 }
 
 std::string TXmlDAttributeReader::Value() const {
-    if (const TPackedAttributes* packed = TNodeAccess::Packed(&node_))
-        return std::string(TNodeAccess::Value(packed->Entries()[index_].value));
+    if (packed_) return std::string(TNodeAccess::Value(packed_[index_].value));
     return at_->GetNodeValue();
 }
 

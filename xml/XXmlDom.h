@@ -57,6 +57,13 @@ struct TXmlDName {
     std::string text;
 };
 
+// One attribute of a loaded element, packed: its name and its value (the bits
+// of a TNodeString).
+struct TXmlDPackedAttribute {
+    TXmlDName* name;
+    uintptr_t value;
+};
+
 // The text a node holds (character data, an attribute value, instruction
 // data), in one word: either a block of a load's memory (a 32-bit length, then
 // the bytes) or, for text made or changed through the API, a std::string on
@@ -300,16 +307,23 @@ public:
     explicit TXmlDAttributeReader(const TXmlDNode& Node);
     // Moves to the first attribute, then to each next one; false after the
     // last.
-    bool Next();
+    bool Next() {
+        if (packed_) return ++index_ < count_;
+        at_ = at_ ? at_->nextSibling() : first_;
+        first_ = nullptr;
+        return at_ != nullptr;
+    }
     // The current attribute's nodeName.
-    std::string_view Name() const;
+    std::string_view Name() const { return packed_ ? packed_[index_].name->text : at_->nodeName(); }
     // The current attribute's GetNodeValue.
     std::string Value() const;
 
 private:
-    const TXmlDNode& node_;
-    int index_ = -1;                  // in the packed entries
-    const TXmlDNode* at_ = nullptr;   // or the attribute node
+    const TXmlDPackedAttribute* packed_ = nullptr;  // the packed attributes
+    uint32_t count_ = 0;
+    int64_t index_ = -1;
+    const TXmlDNode* first_ = nullptr;  // or the attribute nodes
+    const TXmlDNode* at_ = nullptr;
 };
 
 // The attribute map: a node list with lookup by name.
