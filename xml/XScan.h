@@ -458,8 +458,8 @@ public:
                 switch (st_.Pending) {
                 case 1: result = ScanText(); break;
                 case 2: result = ScanAttribute(); break;
-                case 3: result = ScanComment(); break;
-                default: result = ScanCData(); break;
+                case 3: result = Rare(&TScanner::ScanComment); break;
+                default: result = Rare(&TScanner::ScanCData); break;
                 }
             }
         }
@@ -471,6 +471,28 @@ public:
     }
 
 private:
+    // A rare construct, scanned out of line. For the in-place source it runs
+    // on a scanner of its own over a copy of the source, so that this
+    // scanner's address never leaves Read and its copy of the cursor can stay
+    // in a register.
+    using TScan = TXmlTokenKind (TScanner::*)();
+    XMLSCAN_INLINE TXmlTokenKind Rare(TScan Scan) {
+        if constexpr (Source::kInPlace) {
+            Source copy = in_;
+            const TXmlTokenKind k = RunRare(copy, st_, scratch_, Scan);
+            in_.Follow(copy);
+            return k;
+        } else {
+            return (this->*Scan)();
+        }
+    }
+    XMLSCAN_RARE static TXmlTokenKind RunRare(Source& Src, State& St, char* Scratch, TScan Scan) {
+        TScanner scanner(Src, St, Scratch);
+        const TXmlTokenKind k = (scanner.*Scan)();
+        Src.Follow(scanner.in_);
+        return k;
+    }
+
     XMLSCAN_INLINE TXmlTokenKind ScanConstruct() {
         // Whitespace between top-level constructs is skipped; inside an
         // element it is text.
@@ -491,11 +513,11 @@ private:
         c = in_.Get();
         switch (c) {
         case '/': return ScanEndTag();
-        case '?': return ScanProcessingInstruction();
+        case '?': return Rare(&TScanner::ScanProcessingInstruction);
         case '!':
-            if (in_.Match("--")) return ScanComment();
-            if (in_.Match("[CDATA[")) return ScanCData();
-            if (in_.Match("DOCTYPE")) return ScanDocumentType();
+            if (in_.Match("--")) return Rare(&TScanner::ScanComment);
+            if (in_.Match("[CDATA[")) return Rare(&TScanner::ScanCData);
+            if (in_.Match("DOCTYPE")) return Rare(&TScanner::ScanDocumentType);
             Fail(xmlmsg::kUnknownSpecial, in_.Pos());
         default:
             in_.Unget(c);
