@@ -16,11 +16,11 @@
 // runs on the downloader thread, whose stack is the default 1 MB reserve on
 // both Windows builds. The XmlStackTest measures the stack one level takes in
 // the x86_64 build under Wine, for both paths (the in-place one has the
-// scanner inlined into LoadElement and the larger frame: 272 bytes, against
-// 192 in the i686 release build by the compiler's frame size); 1024 levels
-// must stay under a third of the stack, leaving the rest to the thread's
-// other frames and to unwinding the error. Channel directories nest a handful
-// of levels.
+// scanner inlined into LoadElement and the larger frame: 192 bytes, and 208
+// in the i686 release build by the compiler's frame size); 1024 levels must
+// stay under a third of the stack, leaving the rest to the thread's other
+// frames and to unwinding the error. Channel directories nest a handful of
+// levels.
 static_assert(MaxElementDepth > 0);
 
 // ---------------------------------------------------------------------------
@@ -387,8 +387,14 @@ private:
     void LoadElement(TXmlDNode* Parent) {
         if (t_.Depth() > static_cast<size_t>(MaxElementDepth)) TooDeep();
         TXmlDElement* e = b_.Element(Parent, t_.Name());
-        TXmlTokenKind k = t_.Next();
+        // One place reads the next token (the in-place scanner is inlined
+        // there, once): the attributes hand back the token after them, which
+        // is then taken as it is.
+        TXmlTokenKind k = tkEndOfInput;
+        bool read = true;
         for (;;) {
+            if (read) k = t_.Next();
+            read = true;
             switch (k) {
             case tkText:
                 b_.Text(e, t_.Value(), t_.ValueHasNoAmp());
@@ -406,12 +412,12 @@ private:
                 return;
             case tkAttribute:
                 k = Attributes(e);
-                continue;
+                read = false;
+                break;
             default:
                 NodeStep(e, k);
                 break;
             }
-            k = t_.Next();
         }
     }
 

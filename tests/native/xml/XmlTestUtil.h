@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "xml/XXml.h"
@@ -88,10 +89,12 @@ struct TLoadResult {
     bool operator==(const TLoadResult&) const = default;
 };
 
-inline TLoadResult LoadResult(TStream& Stream, bool PreserveWhiteSpace = false) {
+// Loads Stream from position Start.
+inline TLoadResult LoadResult(TStream& Stream, bool PreserveWhiteSpace = false, int64_t Start = 0) {
     TLoadResult r;
     TRef<TXmlDDocument> d(new TXmlDDocument);
     d->preserveWhiteSpace = PreserveWhiteSpace;
+    Stream.Seek(Start);
     try {
         d->LoadFromStream(Stream);
     } catch (const EXmlReader& e) {
@@ -106,14 +109,14 @@ inline TLoadResult LoadResult(TStream& Stream, bool PreserveWhiteSpace = false) 
     return r;
 }
 
-inline TLoadResult LoadInPlace(const std::string& Xml, bool PreserveWhiteSpace = false) {
+inline TLoadResult LoadInPlace(std::string_view Xml, bool PreserveWhiteSpace = false, int64_t Start = 0) {
     TMemoryStream ms(Xml);
-    return LoadResult(ms, PreserveWhiteSpace);
+    return LoadResult(ms, PreserveWhiteSpace, Start);
 }
 
-inline TLoadResult LoadThroughBlocks(const std::string& Xml, bool PreserveWhiteSpace = false) {
-    TBlockStream s(Xml);
-    return LoadResult(s, PreserveWhiteSpace);
+inline TLoadResult LoadThroughBlocks(std::string_view Xml, bool PreserveWhiteSpace = false, int64_t Start = 0) {
+    TBlockStream s{std::string(Xml)};
+    return LoadResult(s, PreserveWhiteSpace, Start);
 }
 
 }  // namespace xmltest

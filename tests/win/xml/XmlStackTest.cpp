@@ -73,14 +73,20 @@ DWORD WINAPI LoadOnThread(LPVOID Arg) {
     return 0;
 }
 
-void RunOnDownloaderSizedThread(TJob& Job) {
-    HANDLE thread = CreateThread(nullptr, 1 << 20, LoadOnThread, &Job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+// Runs Entry(Arg) on a thread with the downloader's 1 MB stack reserve and
+// waits for it.
+void RunOnOneMegabyteStack(LPTHREAD_START_ROUTINE Entry, void* Arg) {
+    HANDLE thread = CreateThread(nullptr, 1 << 20, Entry, Arg, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     ASSERT_NE(thread, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 120000), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeThread(thread, &code);
     CloseHandle(thread);
     EXPECT_EQ(code, 0u);
+}
+
+void RunOnDownloaderSizedThread(TJob& Job) {
+    RunOnOneMegabyteStack(LoadOnThread, &Job);
 }
 
 TEST(XmlStackTest, NestingLimitHoldsOnAOneMegabyteStack) {
@@ -162,18 +168,10 @@ DWORD WINAPI MeasureInPlace(LPVOID Arg) {
     return 0;
 }
 
-void RunInPlace(TInPlaceJob& Job) {
-    HANDLE thread = CreateThread(nullptr, 1 << 20, MeasureInPlace, &Job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(WaitForSingleObject(thread, 120000), WAIT_OBJECT_0);
-    CloseHandle(thread);
-}
 
 TEST(XmlStackTest, InPlaceNestingLimitHoldsOnAOneMegabyteStack) {
     TInPlaceJob shallow(2), atLimit(MaxElementDepth), deeper(MaxElementDepth + 1);
-    RunInPlace(shallow);
-    RunInPlace(atLimit);
-    RunInPlace(deeper);
+    for (TInPlaceJob* job : {&shallow, &atLimit, &deeper}) RunOnOneMegabyteStack(MeasureInPlace, job);
     EXPECT_TRUE(shallow.loaded) << shallow.error;
     EXPECT_TRUE(atLimit.loaded) << atLimit.error;
     EXPECT_FALSE(deeper.loaded);
