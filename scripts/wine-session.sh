@@ -52,6 +52,23 @@ xvfb_stop() {
 wine_boot() {
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c echo booted </dev/null >"$1" 2>&1
+    wine_link_fonts
+}
+
+# wine_link_fonts: makes Wine's own fonts (package fonts-wine: Tahoma, the
+# dialogs' face, and Marlett, whose letters "0 1 r" are the caption buttons)
+# visible in WINEPREFIX. Debian's Wine 8 looks for them at
+# WINEDATADIR\../fonts, a path its file lookup does not resolve, but it reads
+# every font in the prefix's windows\Fonts folder, so they are linked there.
+WINE_FONTS_DIR=${WINE_FONTS_DIR:-/usr/share/wine/fonts}
+wine_link_fonts() {
+    if [ ! -d "$WINE_FONTS_DIR" ]; then
+        echo "note: $WINE_FONTS_DIR missing (package fonts-wine): caption buttons show as letters" >&2
+        return 0
+    fi
+    for _wf_font in "$WINE_FONTS_DIR"/*; do
+        ln -sf "$_wf_font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    done
 }
 
 # wine_stop: stops the wineserver of WINEPREFIX and every Wine process in it.
