@@ -9,8 +9,11 @@ all: build
 setup:
 	@sh scripts/setup.sh
 
+# The preset's configure runs every time (it takes a few seconds when nothing
+# changed), so an edited preset or toolchain file takes effect without a
+# make clean. Only its warnings and errors are shown.
 native native-asan win64 win32: %: setup
-	@[ -f build/$@/CMakeCache.txt ] || cmake --preset $@ >/dev/null
+	@cmake --preset $@ >/dev/null
 	cmake --build build/$@ -j $(JOBS)
 
 build: native native-asan win64 win32
@@ -22,7 +25,7 @@ test: build
 	@rc=0; \
 	echo "== native tests"; ctest --test-dir build/native --output-on-failure -j $(JOBS) || rc=1; \
 	echo "== native tests under ASan+UBSan+LSan, fuzz smoke runs"; ctest --test-dir build/native-asan --output-on-failure -j $(JOBS) || rc=1; \
-	echo "== i686 release build"; ls -l build/win32/bin/Lookfar.exe build/win32/bin/Wirestep.exe || rc=1; \
+	echo "== i686 release build"; sh scripts/check-release.sh build/win32/bin/Lookfar.exe build/win32/bin/Wirestep.exe || rc=1; \
 	echo "== Windows and end-to-end tests under Wine"; ctest --test-dir build/win64 --output-on-failure || rc=1; \
 	exit $$rc
 

@@ -14,11 +14,15 @@ wine wine64 xvfb xauth imagemagick xdotool x11-apps fp-utils
 fonts-wine
 libpugixml-dev libtinyxml2-dev libxml2-dev libexpat1-dev
 "
+# One query for the whole list: every make target runs this check first.
+installed=" $(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' $PACKAGES 2>/dev/null |
+              awk '$2 == "ii" { printf "%s ", $1 }')"
 missing=""
 for p in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $p"
-    fi
+    case $installed in
+        *" $p "*) ;;
+        *) missing="$missing $p" ;;
+    esac
 done
 if [ -z "$missing" ]; then
     exit 0
