@@ -1,5 +1,6 @@
 # The two commands that matter: `make demo` and `make test`. Both install what
-# is missing first (Debian 12, as root), then configure and build what they need.
+# is missing first (Debian 12, as root; as another user they only check, and
+# `make setup` as root installs), then configure and build what they need.
 .PHONY: all setup native native-asan win64 win32 build test demo clean
 
 JOBS ?= $(shell nproc)
