@@ -16,10 +16,34 @@ endif()
 if(WIN32)
   # Static runtime: the .exe files run with no mingw DLLs beside them.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Release programs ship without debug information; most of it would come
+  # from the static runtime and would double the size of each program.
+  add_link_options($<$<CONFIG:Release>:-s>)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # GoogleTest is built from source with the cross compiler. Debian's
+  # googletest package puts the source in /usr/src/googletest; elsewhere, give
+  # the folder that holds googletest/ and googlemock/ as
+  # -DLOOKFAR_GTEST_SOURCE_DIR=... or in the environment variable of that name.
+  # The search ignores the toolchain's find root: the source is a host path.
+  find_path(LOOKFAR_GTEST_SOURCE_DIR NAMES googlemock/CMakeLists.txt
+    HINTS ENV LOOKFAR_GTEST_SOURCE_DIR
+    PATHS /usr/src/googletest /usr/local/src/googletest /opt/googletest
+          ${PROJECT_SOURCE_DIR}/third_party/googletest
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+    DOC "GoogleTest source tree (holding googletest/ and googlemock/) for the Windows builds")
+  if(NOT EXISTS "${LOOKFAR_GTEST_SOURCE_DIR}/CMakeLists.txt"
+     OR NOT EXISTS "${LOOKFAR_GTEST_SOURCE_DIR}/googletest/CMakeLists.txt"
+     OR NOT EXISTS "${LOOKFAR_GTEST_SOURCE_DIR}/googlemock/CMakeLists.txt")
+    message(FATAL_ERROR
+      "GoogleTest source not found (LOOKFAR_GTEST_SOURCE_DIR=${LOOKFAR_GTEST_SOURCE_DIR}). "
+      "The Windows builds compile it with the cross compiler, so they need the source, "
+      "not the installed library: run 'make setup' as root (Debian's googletest package "
+      "puts it in /usr/src/googletest), or set LOOKFAR_GTEST_SOURCE_DIR to a folder that "
+      "holds CMakeLists.txt, googletest/ and googlemock/.")
+  endif()
+  add_subdirectory(${LOOKFAR_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set(LOOKFAR_GTEST GTest::gtest GTest::gmock)
   if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)

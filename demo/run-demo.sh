@@ -20,33 +20,25 @@ esac
 mkdir -p "$out"
 rm -f "$out"/*.png "$out/port" "$out/listener.txt"
 
-export WINEPREFIX="$root/build/win64/demo-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
+. "$root/scripts/wine-session.sh"
+wine_session_env "$root/build/win64/demo-prefix"
 
-server_pid= xvfb_pid= lookfar_pid= listener_pid=
+server_pid= lookfar_pid= listener_pid= headless=
 cleanup() {
     for p in $lookfar_pid $listener_pid; do kill "$p" 2>/dev/null || true; done
-    wineserver -k >/dev/null 2>&1 || true
+    wine_stop
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$headless" ] && xvfb_stop "$out"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-headless=
 if [ -z "$DISPLAY" ]; then
     headless=1
-    rm -f "$out/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" </dev/null >"$out/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    i=0
-    while [ ! -s "$out/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done
-    [ -s "$out/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(head -n1 "$out/display")"
+    xvfb_start "$out"
 fi
 
-wineserver -p >/dev/null 2>&1
-wine cmd /c echo >"$out/boot.log" 2>&1
+wine_boot "$out/boot.log"
 
 echo "== Wirestep: registering the two context-menu entries"
 wine "$bin/Wirestep.exe" </dev/null >/dev/null 2>&1

@@ -52,17 +52,25 @@ bool TabNumber(std::string_view name, std::string_view& digits) {
 }  // namespace
 
 std::vector<std::string> OrderTabKeyNames(std::vector<std::string> names) {
-    // Numbers of any length compare as digit strings: a shorter one (without
-    // leading zeros) is smaller, and equal lengths compare digit by digit.
-    auto before = [](const std::string& a, const std::string& b) {
+    // Only the numbered names move, among the places they hold; numbers of any
+    // length compare as digit strings: a shorter one (without leading zeros)
+    // is smaller, and equal lengths compare digit by digit.
+    std::vector<std::size_t> places;
+    std::vector<std::string> numbered;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string_view digits;
+        if (!TabNumber(names[i], digits)) continue;
+        places.push_back(i);
+        numbered.push_back(std::move(names[i]));
+    }
+    std::stable_sort(numbered.begin(), numbered.end(), [](const std::string& a, const std::string& b) {
         std::string_view da, db;
-        const bool na = TabNumber(a, da), nb = TabNumber(b, db);
-        if (na != nb) return na;  // numbered names first
-        if (!na) return false;    // other names keep their order
+        TabNumber(a, da);
+        TabNumber(b, db);
         if (da.size() != db.size()) return da.size() < db.size();
         return da < db;
-    };
-    std::stable_sort(names.begin(), names.end(), before);
+    });
+    for (std::size_t k = 0; k < places.size(); ++k) names[places[k]] = std::move(numbered[k]);
     return names;
 }
 

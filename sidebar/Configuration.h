@@ -97,13 +97,14 @@ private:
     std::string sidebarPath_;
 };
 
-// The order in which Load takes the tab keys: names "Tab" followed by a
-// decimal number (the names Save gives) by that number, whatever order the
-// registry enumerates them in (the real one enumerates alphabetically: Tab10
-// before Tab2); then every other name, in enumeration order, so that tabs the
-// sidebar stored under names of its own come after the numbered ones and keep
-// their relative order. Names compare without regard to case, as the
-// registry's do; equal numbers (Tab7, Tab007) keep enumeration order.
+// The order in which Load takes the tab keys: the registry's enumeration
+// order, except that names "Tab" followed by a decimal number (the names Save
+// gives) come in the order of that number among the places they hold. The
+// real registry enumerates alphabetically (Tab10 before Tab2); Save numbers
+// the tabs in the order Load read them, so without this every subscription
+// would move the user's tabs. Names of any other form keep their places.
+// Names compare without regard to case, as the registry's do; equal numbers
+// (Tab7, Tab007) keep enumeration order.
 std::vector<std::string> OrderTabKeyNames(std::vector<std::string> names);
 
 // "\Software\Vellomark\Tallyrail\<tabsKey>\Tab<index>".

@@ -4,44 +4,31 @@
 #   wine-fixture.sh start|stop STATE_DIR PREFIX
 set -e
 cmd=$1 state=$2 prefix=$3
-mkdir -p "$state" "$prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../scripts/wine-session.sh"
+mkdir -p "$state"
+wine_session_env "$prefix"
 
 stop() {
     if [ -f "$state/env" ]; then
         . "$state/env"
-        wineserver -k >/dev/null 2>&1 || true
+        wine_stop
     fi
-    if [ -f "$state/xvfb.pid" ]; then
-        kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
-        rm -f "$state/xvfb.pid"
-    fi
+    xvfb_stop "$state"
 }
 
 case $cmd in
 start)
     stop
-    # -displayfd lets Xvfb pick a free display, so parallel runs do not clash.
-    rm -f "$state/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-        3>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
-    echo $! >"$state/xvfb.pid"
-    i=0
-    while [ ! -s "$state/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done
-    [ -s "$state/display" ] || { echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
-    display=":$(head -n1 "$state/display")"
+    xvfb_start "$state"
+    # What wine-run.sh needs to run a test program in this session.
     cat >"$state/env" <<EOT
-export WINEPREFIX='$prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY='$display'
+export WINEPREFIX='$WINEPREFIX' WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' DISPLAY='$DISPLAY'
 EOT
-    . "$state/env"
-    wineserver -p </dev/null >/dev/null 2>&1
-    # Boot the prefix with output to a file: Wine's helper processes inherit the
-    # first program's standard output and would hold a test's pipe open.
-    wine cmd /c echo booted </dev/null >"$state/boot.log" 2>&1
+    wine_boot "$state/boot.log"
     # With no window manager, Wine waits 2 s for one at every hide of a
     # managed window; unmanaged windows skip that wait.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$state/boot.log" 2>&1
-    echo "wine prefix $prefix ready on display $display"
+    echo "wine prefix $prefix ready on display $DISPLAY"
     ;;
 stop)
     stop

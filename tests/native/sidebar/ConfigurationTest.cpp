@@ -178,9 +178,12 @@ TEST(ConfigurationLoad, OrdersNumberedTabKeysByTheirNumber) {
         {"alphabetical enumeration of Save's names",
          {"Tab0", "Tab1", "Tab10", "Tab11", "Tab2", "Tab3"},
          {"Tab0", "Tab1", "Tab2", "Tab3", "Tab10", "Tab11"}},
-        {"other names after the numbered ones, in enumeration order",
+        {"other names keep their places; the numbered ones are ordered among theirs",
          {"Zeta", "Tab2", "MyTab", "Tab1", "Alpha"},
-         {"Tab1", "Tab2", "Zeta", "MyTab", "Alpha"}},
+         {"Zeta", "Tab1", "MyTab", "Tab2", "Alpha"}},
+        {"alphabetical enumeration with names of the sidebar's own",
+         {"Home", "Tab0", "Tab1", "Tab10", "Tab2", "Weather"},
+         {"Home", "Tab0", "Tab1", "Tab2", "Tab10", "Weather"}},
         {"gaps keep the numbers' order", {"Tab9", "Tab40", "Tab3"}, {"Tab3", "Tab9", "Tab40"}},
         {"letter case and leading zeros; equal numbers keep their order",
          {"TAB10", "tab007", "Tab7", "Tab008"},
@@ -189,8 +192,8 @@ TEST(ConfigurationLoad, OrdersNumberedTabKeysByTheirNumber) {
          {"Tab100000000000000000000", "Tab99999999999999999999", "Tab1"},
          {"Tab1", "Tab99999999999999999999", "Tab100000000000000000000"}},
         {"not a number: Tab alone, a sign, a blank, a suffix",
-         {"Tab", "Tab-1", "Tab 1", "Tab1a", "Tab1"},
-         {"Tab1", "Tab", "Tab-1", "Tab 1", "Tab1a"}},
+         {"Tab3", "Tab", "Tab-1", "Tab 1", "Tab1a", "Tab1"},
+         {"Tab1", "Tab", "Tab-1", "Tab 1", "Tab1a", "Tab3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
