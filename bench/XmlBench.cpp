@@ -709,15 +709,18 @@ TCold RunCold(const std::string& Self, int Contender, int Shape, const std::stri
 }
 
 
-// Heap bytes in use (glibc's count of allocated bytes).
+// Heap bytes in use (glibc's count of allocated bytes, with the large blocks
+// it maps on their own).
 size_t HeapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // What the parsed document alone holds on the heap, without the walk: for
 // ours the loaded tree (arena blocks, names, everything); for pugixml its
-// copy of the text and its nodes; -1 for expat, which builds no tree.
-double TreeBytes(int Contender, const std::string& Text) {
+// copy of the text and its nodes; -1 for expat, which builds no tree. Run in
+// a fresh process (TreeChild), where no earlier load left memory to reuse.
+double TreeBytesHere(int Contender, const std::string& Text) {
     const size_t before = HeapInUse();
     double bytes = -1;
     switch (Contender) {
@@ -750,6 +753,25 @@ double TreeBytes(int Contender, const std::string& Text) {
     }
     default:
         break;
+    }
+    return bytes;
+}
+
+// Child process: prints TreeBytesHere for the document in Path.
+int TreeChild(int Contender, const char* Path) {
+    std::string d;
+    TMemoryStream unused;
+    ReadDocument(Path, false, d, unused);
+    std::printf("%.0f\n", TreeBytesHere(Contender, d));
+    return 0;
+}
+
+double TreeBytes(const std::string& Self, int Contender, const std::string& Path) {
+    const std::string cmd = "'" + Self + "' --tree " + std::to_string(Contender) + " '" + Path + "'";
+    double bytes = -1;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(p, "%lf", &bytes) != 1) bytes = -1;
+        pclose(p);
     }
     return bytes;
 }
@@ -808,6 +830,7 @@ int main(int argc, char** argv) {
     } registries;
     if (argc == 5 && !std::strcmp(argv[1], "--cold")) return ColdChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (argc == 5 && !std::strcmp(argv[1], "--count")) return CountChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (argc == 4 && !std::strcmp(argv[1], "--tree")) return TreeChild(std::atoi(argv[2]), argv[3]);
     if (argc == 5 && !std::strcmp(argv[1], "--write")) {
         // The generated document, for timing a single parse from outside.
         const std::string doc = Generate(static_cast<TShape>(std::atoi(argv[2])), static_cast<size_t>(std::atoi(argv[3])) << 20);
@@ -920,7 +943,7 @@ int main(int argc, char** argv) {
                         std::snprintf(irColumn, sizeof irColumn, " %7s", "n/a");
                 }
                 char treeColumn[16] = "     -";
-                const double tree = TreeBytes(static_cast<int>(c), doc);
+                const double tree = TreeBytes(self, static_cast<int>(c), path.string());
                 if (tree >= 0) std::snprintf(treeColumn, sizeof treeColumn, "%5.2fx", tree / static_cast<double>(doc.size()));
                 std::printf("%-9s %5zuM %-15s %9.0f %9.0f %5.1fx %6s %9zu %7s %7s%s%s\n", kShapeNames[shape], size >> 20,
                             contenders[c].name, warm, coldMbs, cold.peakBytes / static_cast<double>(doc.size()),
@@ -942,10 +965,16 @@ int main(int argc, char** argv) {
         std::string empty = "<r>";
         for (int i = 0; i < 1000000; ++i) empty += "<e/>";
         empty += "</r>";
+        const fs::path path = dir / "empty.xml";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(empty.data(), 1, empty.size(), f);
+            std::fclose(f);
+        }
         std::printf("One million empty elements, heap per element:");
         for (int c : {0, 1, 2, 3})
-            std::printf("  %s %.1f", contenders[static_cast<size_t>(c)].name, TreeBytes(c, empty) / 1e6);
+            std::printf("  %s %.1f", contenders[static_cast<size_t>(c)].name, TreeBytes(self, c, path.string()) / 1e6);
         std::printf("\n\n");
+        fs::remove(path);
     }
     if (callgrind) {
         // The same counts as one table: a row per contender, a column per shape.

@@ -60,13 +60,14 @@ struct TLoadedName : TXmlDName {
 // The memory of one load: nodes, their text and their names, taken from large
 // blocks in order, with no bookkeeping per node. A block is aligned to its
 // size and starts with a pointer to its arena, so that a node finds its arena
-// from its own address. The arena lives while any of its nodes does (each
+// from its own address. 32 KB keeps a block and its alignment within what the
+// heap serves itself (larger ones would each be a mapping of their own). The arena lives while any of its nodes does (each
 // counts as a user, and so does the load while it runs); a node's memory is
 // not reused before the arena goes, which suits a loaded document, read and
 // dropped as a whole.
 class TNodeArena {
 public:
-    static constexpr size_t kBlockSize = size_t(1) << 16;
+    static constexpr size_t kBlockSize = size_t(1) << 15;
 
     TNodeArena();
     TNodeArena(const TNodeArena&) = delete;
@@ -121,6 +122,7 @@ private:
     ~TNodeArena();
     void* AllocateNodeSlow(size_t Size);
     char* AllocateBytesSlow(size_t Size);
+    TBlock* FreshBlock();
     void NewBlock();
     static void* Unpoison(char* P, size_t Size) {
         ASAN_UNPOISON_MEMORY_REGION(P, Size);

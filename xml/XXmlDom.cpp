@@ -133,6 +133,78 @@ void TNodeString::Assign(std::string_view Text) {
 // ---------------------------------------------------------------------------
 // The memory of a load
 
+namespace {
+
+// Blocks of loads that are gone, kept for the next load, up to a few
+// megabytes: the heap would otherwise give a load's memory back to the system
+// as soon as it is freed (it comes back in large runs) and the next load would
+// fault every page of it in again. One cache for the process, locked: loads
+// and drops may happen on any thread, and a block is taken or given once per
+// 32 KB.
+bool gBlockCacheGone = false;  // trivial, so still there after
+
+class TBlockCache {
+public:
+    static constexpr size_t kMaxBlocks = (size_t(4) << 20) / TNodeArena::kBlockSize;
+
+    TBlockCache() = default;
+    TBlockCache(const TBlockCache&) = delete;
+    TBlockCache& operator=(const TBlockCache&) = delete;
+    // A document dropped later in the program's end frees its blocks itself.
+    ~TBlockCache() {
+        gBlockCacheGone = true;
+        while (void* b = Take()) Free(b);
+    }
+
+    std::mutex lock;
+
+    void* Take() {
+        if (!first_) return nullptr;
+        void* b = first_;
+        ASAN_UNPOISON_MEMORY_REGION(b, sizeof(void*));
+        first_ = *static_cast<void**>(b);
+        --count_;
+        return b;
+    }
+    void Give(void* Block) {
+        if (count_ == kMaxBlocks) {
+            Free(Block);
+            return;
+        }
+        *static_cast<void**>(Block) = first_;
+        ASAN_POISON_MEMORY_REGION(Block, TNodeArena::kBlockSize);
+        first_ = Block;
+        ++count_;
+    }
+    static void Free(void* Block) {
+        ASAN_UNPOISON_MEMORY_REGION(Block, TNodeArena::kBlockSize);
+        ::operator delete(Block, std::align_val_t(TNodeArena::kBlockSize));
+    }
+
+private:
+    void* first_ = nullptr;
+    size_t count_ = 0;
+};
+
+TBlockCache gBlockCache;
+
+void* TakeBlock() {
+    if (gBlockCacheGone) return nullptr;
+    std::lock_guard<std::mutex> hold(gBlockCache.lock);
+    return gBlockCache.Take();
+}
+
+void GiveBlock(void* Block) {
+    if (gBlockCacheGone) {
+        TBlockCache::Free(Block);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(gBlockCache.lock);
+    gBlockCache.Give(Block);
+}
+
+}  // namespace
+
 TNodeArena::TNodeArena() = default;
 
 TNodeArena::~TNodeArena() {
@@ -144,8 +216,7 @@ TNodeArena::~TNodeArena() {
     for (TBlock* b : {blocks_, spare_}) {
         while (b) {
             TBlock* next = b->next;
-            ASAN_UNPOISON_MEMORY_REGION(b, kBlockSize);
-            ::operator delete(static_cast<void*>(b), std::align_val_t(kBlockSize));
+            GiveBlock(b);
             b = next;
         }
     }
@@ -156,15 +227,22 @@ TNodeArena::~TNodeArena() {
     }
 }
 
+TNodeArena::TBlock* TNodeArena::FreshBlock() {
+    void* memory = TakeBlock();
+    if (!memory) memory = ::operator new(kBlockSize, std::align_val_t(kBlockSize));
+    ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(TBlock));
+    auto* b = static_cast<TBlock*>(memory);
+    b->arena = this;
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(b) + sizeof(TBlock), kBlockSize - sizeof(TBlock));
+    return b;
+}
+
 void TNodeArena::NewBlock() {
     TBlock* b = spare_;
-    if (b) {
+    if (b)
         spare_ = b->next;
-    } else {
-        b = static_cast<TBlock*>(::operator new(kBlockSize, std::align_val_t(kBlockSize)));
-        b->arena = this;
-        ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(b) + sizeof(TBlock), kBlockSize - sizeof(TBlock));
-    }
+    else
+        b = FreshBlock();
     b->next = blocks_;
     blocks_ = b;
     block_ = reinterpret_cast<char*>(b);
@@ -195,9 +273,7 @@ void TNodeArena::Reserve(size_t Count, size_t Size) {
     if (used_ > kBlockSize) room = 0;
     for (TBlock* b = spare_; b; b = b->next) room += perBlock;
     while (room < Count) {
-        auto* b = static_cast<TBlock*>(::operator new(kBlockSize, std::align_val_t(kBlockSize)));
-        b->arena = this;
-        ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(b) + sizeof(TBlock), kBlockSize - sizeof(TBlock));
+        TBlock* b = FreshBlock();
         b->next = spare_;
         spare_ = b;
         room += perBlock;
