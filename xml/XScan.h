@@ -440,11 +440,6 @@ public:
         return TScanner(Src, St, Scratch).ReadToken();
     }
 
-    // The loader's in-place state may ask for indentation (whitespace-only
-    // text with a line break) to be skipped instead of delivered: the loader
-    // would drop it anyway, and it is half of the tokens of an indented
-    // document.
-
     XMLSCAN_INLINE TXmlTokenKind ReadToken() {
         st_.Name.clear();
         st_.Value.clear();
@@ -495,7 +490,10 @@ private:
 
     XMLSCAN_INLINE TXmlTokenKind ScanConstruct() {
         // Whitespace between top-level constructs is skipped; inside an
-        // element it is text.
+        // element it is text. The loader's in-place state may ask for
+        // indentation (whitespace-only text with a line break) to be skipped
+        // instead of delivered: the loader would drop it anyway, and it is
+        // half of the tokens of an indented document.
         if (st_.OpenElements.empty()) {
             in_.SkipBlanks();
         } else if constexpr (Source::kInPlace) {
@@ -586,14 +584,16 @@ private:
 
     XMLSCAN_RARE TXmlTokenKind ScanCData() {
         st_.FirstPiece = st_.Pending != 4;
-        bool split = false;
+        // Up to "]]": gathered char by char when values may be split (the
+        // split scanner then returns early with a piece), else in runs.
+        bool gathered = false;
         if constexpr (!Source::kInPlace) {
             if (st_.MaxValueLength > 0) {
                 if (!ScanCDataSplit()) return tkCDataSection;
-                split = true;
+                gathered = true;
             }
         }
-        if (!split) {
+        if (!gathered) {
             for (;;) {
                 if (in_.GatherTo(st_.Value, ']') < 0) Fail(xmlmsg::kCDataBrackets, in_.Pos());
                 if (!st_.Value.empty() && st_.Value.back() == ']') break;
