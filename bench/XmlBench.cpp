@@ -14,8 +14,10 @@
 // the instructions executed there (deterministic, unlike time on a shared
 // machine); the table shows them per byte of the document.
 //
-//   xml_bench [--quick] [--reps N] [--size MB] [--callgrind]
+//   xml_bench [--quick] [--reps N] [--cold-reps N] [--size MB] [--callgrind]
 //   --quick: 1 MB and 8 MB instead of 1 MB and 32 MB.
+//   --reps, --cold-reps: warm repetitions and cold processes per figure
+//   (medians are shown; more of them steady the figures on a busy machine).
 //   --size MB: only documents of that size.
 //   xml_bench --loop CONTENDER SHAPE MB REPS: one contender in a loop, for a
 //   profiler (contenders and shapes numbered from 0 in the table's order).
@@ -859,7 +861,7 @@ int main(int argc, char** argv) {
     }
 
     bool quick = false, callgrind = false;
-    int warmReps = 0, onlySize = 0;
+    int warmReps = 0, onlySize = 0, coldReps = 3;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
@@ -867,10 +869,12 @@ int main(int argc, char** argv) {
             callgrind = true;
         else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc)
             warmReps = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--cold-reps") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            coldReps = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
             onlySize = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: xml_bench [--quick] [--reps N] [--size MB] [--callgrind]\n");
+            std::fprintf(stderr, "usage: xml_bench [--quick] [--reps N] [--cold-reps N] [--size MB] [--callgrind]\n");
             return 2;
         }
     }
@@ -905,7 +909,6 @@ int main(int argc, char** argv) {
             TMemoryStream ms(doc);
             const double mb = static_cast<double>(doc.size()) / (1 << 20);
             const int reps = warmReps > 0 ? warmReps : (size <= (1u << 20) ? 31 : 5);
-            const int coldReps = 3;
             double oursWarm = 0, oursCold = 0;
             std::vector<double> warmOf(contenders.size()), coldOf(contenders.size());
             for (size_t c = 0; c < contenders.size(); ++c) {
