@@ -501,4 +501,21 @@ TEST(LoaderTest, DecodingWhileCopyingIsXmlUnescape) {
     }
 }
 
+// Loaded nodes moved between documents keep their load's memory alive and go
+// with the document that holds them last, whichever load made them.
+TEST(LoaderTest, LoadedNodesMovedBetweenDocuments) {
+    auto first = Load("<a><x k='1'>one</x><y>two</y></a>");
+    auto second = Load("<b><z>three</z></b>");
+    TXmlDElement* a = first->documentElement();
+    TXmlDElement* b = second->documentElement();
+    b->appendChild(a->firstChild());
+    b->firstChild()->appendChild(a->firstChild());
+    first.Reset();
+    EXPECT_EQ(second->GetXml(), "<b><z>three<y>two</y></z><x k=\"1\">one</x></b>");
+    auto third = Load("<c/>");
+    third->documentElement()->appendChild(b->firstChild());
+    second.Reset();
+    EXPECT_EQ(third->GetXml(), "<c><z>three<y>two</y></z></c>");
+}
+
 }  // namespace
