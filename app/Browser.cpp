@@ -25,52 +25,40 @@ struct TColumn {
 };
 constexpr TColumn kColumns[] = {{"Name", 200}, {"Description", 635}};
 
+constexpr COLORREF kTransparent = RGB(255, 0, 255);
+
 // One 16x16 triangle on a magenta background that the mask takes out.
-HBITMAP DrawTriangle(HDC screen, bool up) {
-    const COLORREF kTransparent = RGB(255, 0, 255);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-    if (!dc || !bmp) {
-        if (dc) DeleteDC(dc);
-        if (bmp) DeleteObject(bmp);
-        return nullptr;
+platform::TBitmap DrawTriangle(HDC screen, bool up) {
+    const platform::TMemoryDC dc(CreateCompatibleDC(screen));
+    platform::TBitmap bmp(CreateCompatibleBitmap(screen, 16, 16));
+    const platform::TBrush back(CreateSolidBrush(kTransparent));
+    const platform::TPen pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+    if (!dc || !bmp || !back || !pen) return {};
+    {
+        // Everything is selected out again before the bitmap leaves the DC.
+        const platform::TSelectObject withBitmap(dc.Get(), bmp.Get());
+        const RECT all{0, 0, 16, 16};
+        FillRect(dc.Get(), &all, back.Get());
+        const platform::TSelectObject withPen(dc.Get(), pen.Get());
+        const platform::TSelectObject withBrush(dc.Get(), GetStockObject(NULL_BRUSH));
+        const POINT upPts[] = {{3, 11}, {12, 11}, {7, 3}, {8, 3}};
+        const POINT downPts[] = {{3, 4}, {12, 4}, {8, 12}, {7, 12}};
+        Polygon(dc.Get(), up ? upPts : downPts, 4);
     }
-    HGDIOBJ oldBmp = SelectObject(dc, bmp);
-    HBRUSH back = CreateSolidBrush(kTransparent);
-    const RECT all{0, 0, 16, 16};
-    FillRect(dc, &all, back);
-    DeleteObject(back);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    const POINT upPts[] = {{3, 11}, {12, 11}, {7, 3}, {8, 3}};
-    const POINT downPts[] = {{3, 4}, {12, 4}, {8, 12}, {7, 12}};
-    Polygon(dc, up ? upPts : downPts, 4);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-    SelectObject(dc, oldBmp);
-    DeleteDC(dc);
     return bmp;
 }
 
 }  // namespace
 
-HIMAGELIST CreateSortImages() {
-    HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+platform::TImageList CreateSortImages() {
+    platform::TImageList il(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0));
     if (!il) throw std::runtime_error("Cannot create the sort images");
-    HDC screen = GetDC(nullptr);
+    const platform::TWindowDC screen(nullptr);
     for (bool up : {true, false}) {
-        HBITMAP bmp = DrawTriangle(screen, up);
-        const int added = bmp ? ImageList_AddMasked(il, bmp, RGB(255, 0, 255)) : -1;
-        if (bmp) DeleteObject(bmp);
-        if (added < 0) {
-            ReleaseDC(nullptr, screen);
-            ImageList_Destroy(il);
+        const platform::TBitmap bmp = DrawTriangle(screen.Get(), up);
+        if (!bmp || ImageList_AddMasked(il.Get(), bmp.Get(), kTransparent) < 0)
             throw std::runtime_error("Cannot draw the sort images");
-        }
     }
-    ReleaseDC(nullptr, screen);
     return il;
 }
 
@@ -102,9 +90,9 @@ void TfrmBrowser::FormCreate() {
 
     const HWND lv = lvBrowser();
     ListView_SetExtendedListViewStyleEx(lv, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    ilSortTypes_.reset(CreateSortImages());
-    ListView_SetImageList(lv, ilSortTypes_.get(), LVSIL_SMALL);
-    Header_SetImageList(ListView_GetHeader(lv), ilSortTypes_.get());
+    ilSortTypes_ = CreateSortImages();
+    ListView_SetImageList(lv, ilSortTypes_.Get(), LVSIL_SMALL);
+    Header_SetImageList(ListView_GetHeader(lv), ilSortTypes_.Get());
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
         LVCOLUMNA c{};
         c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
@@ -117,9 +105,9 @@ void TfrmBrowser::FormCreate() {
     }
     ApplyHeaderImages();
 
-    pmBrowserMenu_.reset(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_PMBROWSER)));
+    pmBrowserMenu_.Reset(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_PMBROWSER)));
     if (!pmBrowserMenu_) throw std::runtime_error("Cannot load the browser's menu");
-    pmBrowser_ = GetSubMenu(pmBrowserMenu_.get(), 0);
+    pmBrowser_ = GetSubMenu(pmBrowserMenu_.Get(), 0);
     SetMenuDefaultItem(pmBrowser_, IDM_SUBSCRIBE, FALSE);
     SetShortcuts({{VK_RETURN, 0, IDM_SUBSCRIBE},
                   {VK_F1, 0, IDM_HELP},

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/Handles.h"
 
 namespace platform {
 
@@ -60,13 +61,13 @@ public:
     // Destroys the window (FormDestroy runs). Nothing when there is none.
     void Destroy();
 
-    HWND Handle() const noexcept { return hwnd_; }
-    HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+    HWND Handle() const noexcept { return hwnd_.Get(); }
+    HWND Item(int id) const { return GetDlgItem(hwnd_.Get(), id); }
 
     // Modeless showing.
     void Show();
     void Hide();
-    bool Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+    bool Visible() const { return hwnd_ && IsWindowVisible(hwnd_.Get()); }
 
     // Shows the window modally: the program's other windows are disabled and
     // a message loop runs until ModalResult is set (IDOK, IDCANCEL, ...) or
@@ -96,7 +97,7 @@ public:
     void CenterOnScreen();
     void CenterOver(HWND other);
 
-    HACCEL Accelerators() const noexcept { return accel_.get(); }
+    HACCEL Accelerators() const noexcept { return accel_.Get(); }
 
 protected:
     // Handlers of the window itself. Defaults do nothing.
@@ -153,16 +154,9 @@ private:
     INT_PTR Dispatch(UINT msg, WPARAM wp, LPARAM lp);
     bool DispatchCommand(int id, int code, bool fromControl);
 
-    struct AccelDeleter {
-        void operator()(HACCEL a) const noexcept { DestroyAcceleratorTable(a); }
-    };
-    struct FontDeleter {
-        void operator()(HFONT f) const noexcept { DeleteObject(f); }
-    };
-
     static constexpr int kClick = -1;  // key of the click/menu/shortcut handlers
     int templateId_;
-    HWND hwnd_ = nullptr;
+    TWindowHandle hwnd_;
     bool modal_ = false;
     int modalResult_ = 0;
     bool creating_ = false;
@@ -170,8 +164,8 @@ private:
     std::exception_ptr createError_;
     std::map<std::pair<int, int>, THandler> commands_;
     std::map<std::pair<int, UINT>, TNotifyHandler> notifies_;
-    std::unique_ptr<std::remove_pointer_t<HACCEL>, AccelDeleter> accel_;
-    std::vector<std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>> fonts_;
+    TAccelerators accel_;
+    std::vector<TFont> fonts_;
 };
 
 // Owner of a created form: destroys its window first (FormDestroy runs while

@@ -20,6 +20,7 @@
 #include "app/BrowserRes.h"
 #include "news/XMLNews.h"
 #include "platform/Application.h"
+#include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "sidebar/ConfigurationWin.h"
 #include "sidebar/HiddenWindow.h"
@@ -670,7 +671,8 @@ TEST(AboutBox, EnterEscAndTheButtonCloseIt) {
 }
 
 TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
-    HIMAGELIST il = CreateSortImages();
+    const platform::TImageList images = CreateSortImages();
+    const HIMAGELIST il = images.Get();
     ASSERT_NE(il, nullptr);
     EXPECT_EQ(ImageList_GetImageCount(il), 2);
     int cx = 0, cy = 0;
@@ -681,16 +683,16 @@ TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
     // each image onto white and onto black and compare.
     for (int image = 0; image < 2; ++image) {
         SCOPED_TRACE(image);
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-        HGDIOBJ old = SelectObject(dc, bmp);
+        const platform::TWindowDC screen(nullptr);
+        const platform::TMemoryDC memory(CreateCompatibleDC(screen.Get()));
+        const platform::TBitmap bmp(CreateCompatibleBitmap(screen.Get(), 16, 16));
+        const platform::TSelectObject into(memory.Get(), bmp.Get());
+        const HDC dc = memory.Get();
         int opaque = 0, transparent = 0;
         for (COLORREF back : {RGB(255, 255, 255), RGB(0, 0, 0)}) {
-            HBRUSH b = CreateSolidBrush(back);
+            const platform::TBrush b(CreateSolidBrush(back));
             RECT all{0, 0, 16, 16};
-            FillRect(dc, &all, b);
-            DeleteObject(b);
+            FillRect(dc, &all, b.Get());
             ImageList_Draw(il, image, dc, 0, 0, ILD_TRANSPARENT);
             if (back == RGB(0, 0, 0)) {
                 for (int y = 0; y < 16; ++y)
@@ -718,12 +720,7 @@ TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
         }
         if (image == 0) EXPECT_LT(topWidth, bottomWidth);
         else EXPECT_GT(topWidth, bottomWidth);
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, screen);
     }
-    ImageList_Destroy(il);
 }
 
 int main(int argc, char** argv) {
