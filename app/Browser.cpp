@@ -48,6 +48,28 @@ platform::TBitmap DrawTriangle(HDC screen, bool up) {
     return bmp;
 }
 
+// A cell's text in the character set the list view asked in (it asks in
+// both, depending on who draws).
+void PutText(LVITEMA& item, const std::string& text) {
+    lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
+}
+
+void PutText(LVITEMW& item, const std::string& text) {
+    const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), item.pszText,
+                                        item.cchTextMax - 1);
+    item.pszText[std::max(0, len)] = L'\0';
+}
+
+// What the list view asks of a row: the record's title or description, and
+// no image.
+template <class TItem>
+void FillRow(const TChannelRec* rec, TItem& item) {
+    if (!rec) return;
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+        PutText(item, item.iSubItem == 0 ? rec->Title : rec->Description);
+    if (item.mask & LVIF_IMAGE) item.iImage = -1;
+}
+
 }  // namespace
 
 platform::TImageList CreateSortImages() {
@@ -182,27 +204,13 @@ int TfrmBrowser::SelectedIndex() const {
 
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
-    const TChannelRec* rec = RecordAt(item.iItem);
-    if (!rec) return 0;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const std::string& text = item.iSubItem == 0 ? rec->Title : rec->Description;
-        lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
-    }
-    if (item.mask & LVIF_IMAGE) item.iImage = -1;
+    FillRow(RecordAt(item.iItem), item);
     return 0;
 }
 
 LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
-    const TChannelRec* rec = RecordAt(item.iItem);
-    if (!rec) return 0;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const std::string& text = item.iSubItem == 0 ? rec->Title : rec->Description;
-        const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                            item.pszText, item.cchTextMax - 1);
-        item.pszText[std::max(0, len)] = L'\0';
-    }
-    if (item.mask & LVIF_IMAGE) item.iImage = -1;
+    FillRow(RecordAt(item.iItem), item);
     return 0;
 }
 
