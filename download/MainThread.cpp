@@ -22,19 +22,15 @@ void TDownloader::Execute() {
             if (DownloadToStream(URL, stream) && !StopEvent.IsSet()) {
                 Failed = false;  // from here on only a raised error is a failure
                 stream.Seek(0);
-                TXmlDDocument* doc = nullptr;
-                RefSet(doc, new TXmlDDocument);
-                try {
-                    doc->LoadFromStream(stream);
-                    if (!StopEvent.IsSet()) {
-                        Parser = FindDirectoryParser(*doc);
-                        if (Parser && !Parser->Parse(*doc)) Parser = nullptr;
-                    }
-                } catch (...) {
-                    RefDispose(doc);
-                    throw;
+                // The document lives for this run only: its holder drops it if
+                // an error ends the run, and the ordinary end tears it down.
+                TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
+                doc->LoadFromStream(stream);
+                if (!StopEvent.IsSet()) {
+                    Parser = FindDirectoryParser(*doc);
+                    if (Parser && !Parser->Parse(*doc)) Parser = nullptr;
                 }
-                RefDispose(doc);
+                doc.Dispose();
             }
         } catch (...) {
             Failed = true;  // the toolkit's messages never reach the user
