@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +21,10 @@ namespace {
 
 struct Log {
     int created = 0, shown = 0, destroyed = 0, throwClicks = 0, helps = 0, edits = 0;
+    // Signalled when the form is shown, and when its help command has run,
+    // for a thread that waits for that moment.
+    platform::TEvent shownEvent{"", true, false};
+    platform::TEvent helpedEvent{"", true, false};
 };
 
 class TfrmTest : public platform::TForm {
@@ -27,7 +32,10 @@ public:
     TfrmTest(Log& log, bool failCreate = false) : TForm(IDD_TEST), log_(log), failCreate_(failCreate) {
         OnCommand(IDC_THROW, &TfrmTest::btnThrowClick);
         OnCommand(IDC_DONE, [this] { SetModalResult(IDC_DONE); });
-        OnCommand(IDC_HELPCMD, [this] { ++log_.helps; });
+        OnCommand(IDC_HELPCMD, [this] {
+            ++log_.helps;
+            log_.helpedEvent.SetEvent();
+        });
         OnCommand(IDC_EDIT, EN_CHANGE, [this] { ++log_.edits; });
         OnNotify(IDC_EDIT, 12345u, &TfrmTest::edNotify);
         SetShortcuts({{VK_F1, 0, IDC_HELPCMD}});
@@ -38,7 +46,10 @@ protected:
         ++log_.created;
         if (failCreate_) throw std::runtime_error("registry value of the wrong type");
     }
-    void FormShow() override { ++log_.shown; }
+    void FormShow() override {
+        ++log_.shown;
+        log_.shownEvent.SetEvent();
+    }
     void FormDestroy() override { ++log_.destroyed; }
 
 private:
@@ -204,9 +215,11 @@ TEST(Forms, WindowsOfTheProgramAreDisabledWhileAModalFormRuns) {
     auto main = platform::CreateForm<TfrmTest>(log);
     main->Show();
     auto dialog = platform::CreateForm<TfrmTest>(log);
+    log.shownEvent.ResetEvent();
     bool mainEnabledInside = true;
     std::thread t([&] {
-        Sleep(300);
+        // The modal loop shows the dialog once it has disabled the others.
+        EXPECT_EQ(log.shownEvent.WaitFor(30000), platform::TEvent::TWaitResult::Signaled);
         mainEnabledInside = IsWindowEnabled(main->Handle()) != FALSE;
         PostMessageA(dialog->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(dialog->Item(IDOK)));
@@ -223,9 +236,10 @@ TEST(Forms, ProcessMessagesUntilHandlesMessagesAndEndsOnTheSignal) {
     auto f = platform::CreateForm<TfrmTest>(log);
     f->Show();
     std::thread t([&] {
-        Sleep(100);
         PostMessageA(f->Item(IDC_EDIT), WM_KEYDOWN, VK_F1, 0);
-        Sleep(200);
+        // Only the waiting loop can run the handler; the bound only keeps a
+        // failing case from hanging.
+        log.helpedEvent.WaitFor(30000);
         done.SetEvent();
     });
     Application().ProcessMessagesUntil(done.Handle());
@@ -266,47 +280,113 @@ TEST(Event, NamedEventIsOpenedByASecondObject) {
     EXPECT_TRUE(b.IsSet()) << "manual reset: stays signalled";
 }
 
+// ------------------------------------------------------------ the thread
+
 namespace {
-class TCountingThread : public platform::TThread {
-public:
-    explicit TCountingThread(std::atomic<int>& runs, DWORD workMs = 0) : runs_(runs), workMs_(workMs) {}
-    ~TCountingThread() override { WaitFor(); }
 
-protected:
-    void Execute() override {
-        Sleep(workMs_);
-        ++runs_;
-        if (workMs_ == 1) throw std::runtime_error("escapes Execute");
-    }
+using Wait = platform::TEvent::TWaitResult;
 
-private:
-    std::atomic<int>& runs_;
-    DWORD workMs_;
+// What outlives the work: how often a body ran, and a signal for the moment
+// the work's last owner let it go.
+struct TWorkLog {
+    platform::TEvent freed{"", true, false};
+    std::atomic<int> runs{0};
 };
+
+// What a thread body works on, shared with it.
+struct TWork {
+    TWorkLog& log;
+    platform::TEvent entered{"", true, false};
+    platform::TEvent go{"", true, false};
+    std::atomic<bool> finished{false};
+    explicit TWork(TWorkLog& l) : log(l) {}
+    ~TWork() { log.freed.SetEvent(); }
+};
+
+// A body that signals that it runs, waits for `go` (bounded, so that a
+// failing test cannot hang), counts the run and finishes.
+platform::TThread::TBody WaitingBody(const std::shared_ptr<TWork>& work) {
+    return [work] {
+        work->entered.SetEvent();
+        work->go.WaitFor(30000);
+        ++work->log.runs;
+        work->finished = true;
+    };
+}
+
 }  // namespace
 
-TEST(Thread, NeverResumedRunsNothingAndDestroysCleanly) {
-    std::atomic<int> runs{0};
-    { TCountingThread t(runs); }
-    EXPECT_EQ(runs, 0);
+TEST(Thread, NeverResumedRunsNothingAndLetsItsStateGo) {
+    TWorkLog log;
+    auto work = std::make_shared<TWork>(log);
+    work->go.SetEvent();
+    { platform::TThread t(WaitingBody(work)); }
+    work.reset();
+    // The thread runs out without the body and drops its reference as it ends.
+    EXPECT_EQ(log.freed.WaitFor(30000), Wait::Signaled);
+    EXPECT_EQ(log.runs, 0);
 }
 
-TEST(Thread, DestructionWaitsForTheThreadToEnd) {
-    std::atomic<int> runs{0};
-    {
-        TCountingThread t(runs, 300);
-        t.Resume();
-    }
-    EXPECT_EQ(runs, 1);
+TEST(Thread, WaitForAndDestructionWaitForTheBodyToEnd) {
+    TWorkLog log;
+    auto work = std::make_shared<TWork>(log);
+    auto t = std::make_unique<platform::TThread>(WaitingBody(work));
+    EXPECT_TRUE(t->WaitFor(0)) << "a thread that never started counts as ended";
+    t->Resume();
+    ASSERT_EQ(work->entered.WaitFor(30000), Wait::Signaled);
+    EXPECT_FALSE(t->WaitFor(0)) << "the body is still waiting for go";
+    platform::TEvent destroyed("", true, false);
+    bool finishedWhenDestroyed = false;
+    std::thread destroyer([&] {
+        t.reset();
+        finishedWhenDestroyed = work->finished;
+        destroyed.SetEvent();
+    });
+    // While the body waits, so must the destructor: had it returned, this
+    // would see it (the wait only gives a wrong destructor time to show).
+    EXPECT_EQ(destroyed.WaitFor(200), Wait::Timeout) << "the destructor returned before the body ended";
+    work->go.SetEvent();
+    EXPECT_EQ(destroyed.WaitFor(30000), Wait::Signaled);
+    destroyer.join();
+    EXPECT_TRUE(finishedWhenDestroyed);
+    EXPECT_EQ(log.runs, 1);
 }
 
-TEST(Thread, AnExceptionFromExecuteStopsAtTheThreadEntry) {
+TEST(Thread, AnExceptionFromTheBodyStopsAtTheThreadEntry) {
     std::atomic<int> runs{0};
-    TCountingThread t(runs, 1);
+    platform::TThread t([&runs] {
+        ++runs;
+        throw std::runtime_error("escapes the body");
+    });
     t.Resume();
-    t.WaitFor();
+    EXPECT_TRUE(t.WaitFor(30000));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(t.FatalException());
+}
+
+// A thread that nothing can interrupt is given up: its owner goes at once,
+// and the body, when it wakes, still finds the state it captured.
+TEST(Thread, AnAbandonedThreadKeepsItsStateUntilItsBodyEnds) {
+    TWorkLog log;
+    auto work = std::make_shared<TWork>(log);
+    const std::weak_ptr<TWork> watch = work;
+    {
+        platform::TThread t(WaitingBody(work));
+        t.Resume();
+        ASSERT_EQ(work->entered.WaitFor(30000), Wait::Signaled);
+        work.reset();  // from here on only the thread holds the state
+        t.Abandon();
+        EXPECT_TRUE(t.Abandoned());
+    }  // does not wait for the blocked body
+    {
+        const std::shared_ptr<TWork> alive = watch.lock();
+        ASSERT_NE(alive, nullptr) << "the state went while the body could still use it";
+        EXPECT_FALSE(alive->finished) << "the owner waited for the body";
+        alive->go.SetEvent();
+    }
+    // The body runs to its end on its own, then lets the state go.
+    EXPECT_EQ(log.freed.WaitFor(30000), Wait::Signaled);
+    EXPECT_EQ(log.runs, 1);
 }
 
 int main(int argc, char** argv) {
