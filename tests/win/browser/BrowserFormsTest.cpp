@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "LookfarTexts.h"
 #include "WinTestUtil.h"
+#include "WindowDriver.h"
 #include "app/About.h"
 #include "app/AddFeeds.h"
 #include "app/Browser.h"
@@ -27,12 +29,15 @@
 
 using platform::Application;
 using platform::TRegKey;
+using testutil::kAddCaption;
+using testutil::kHint;
+using testutil::ModalDriver;
+using testutil::PostKey;
+using testutil::TextOf;
 
 namespace {
 
 constexpr const char* kTabsKey = testutil::kSidebarTabsKey;
-const char kAddCaption[] = "Add XML news channel to sidebar";
-const char kHint[] = "Choose the news channel and double click on a row to subscribe";
 
 // A directory parser holding records made by the test.
 class TTestParser : public TFeedsParser {
@@ -56,91 +61,19 @@ void Pump(int ms = 50) {
     } while (static_cast<int>(end - GetTickCount()) > 0);
 }
 
-std::string TextOf(HWND h) {
-    char buf[2048] = {};
-    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
-    return buf;
-}
-
 // A visible top-level window of this process with this caption, or null.
-// The caption is read without a message, so a thread that looks while the
-// GUI thread waits for it cannot deadlock.
 HWND FindOwnWindow(const std::string& caption) {
-    for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
-        WCHAR buf[256] = {};
-        const int n = InternalGetWindowText(h, buf, 256);
-        char text[512] = {};
-        WideCharToMultiByte(CP_ACP, 0, buf, n, text, sizeof text - 1, nullptr, nullptr);
-        if (IsWindowVisible(h) && caption == text) return h;
-    }
-    return nullptr;
+    return testutil::FindVisibleWindow(GetCurrentProcessId(), caption);
 }
-
-// Waits on another thread for a modal window of this process with `caption`,
-// then acts on it with messages (sent ones are handled by the GUI thread's
-// modal loop). If the window is still there two seconds after `act`, it is
-// closed so a failing test cannot hang in the modal loop.
-class ModalDriver {
-public:
-    ModalDriver(std::string caption, std::function<void(HWND)> act)
-        : caption_(std::move(caption)), act_(std::move(act)), t_([this] { Run(); }) {}
-    ~ModalDriver() { Join(); }
-    // Keeps the GUI thread's messages flowing while the driver finishes: it
-    // may be sending to one of our windows.
-    void Join() {
-        while (!done_) {
-            Application().ProcessMessages();
-            Sleep(5);
-        }
-        if (t_.joinable()) t_.join();
-    }
-    bool Seen() {
-        Join();
-        return seen_;
-    }
-
-private:
-    void Run() {
-        struct Done {
-            std::atomic<bool>& d;
-            ~Done() { d = true; }
-        } done{done_};
-        HWND h = nullptr;
-        for (int i = 0; i < 300 && !h; ++i) {
-            h = FindOwnWindow(caption_);
-            if (!h) Sleep(10);
-        }
-        if (!h) return;
-        seen_ = true;
-        act_(h);
-        for (int i = 0; i < 200 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(10);
-        if (IsWindow(h) && IsWindowVisible(h)) PostMessageA(h, WM_CLOSE, 0, 0);
-    }
-    std::string caption_;
-    std::function<void(HWND)> act_;
-    std::atomic<bool> seen_{false};
-    std::atomic<bool> done_{false};
-    std::thread t_;
-};
-
-void PostKey(HWND h, WPARAM key) {
-    PostMessageA(h, WM_KEYDOWN, key, 1);
-    PostMessageA(h, WM_KEYUP, key, 0xC0000001);
-}
-
 
 void PutTab(const std::string& key, const std::string& title, const std::string& url) {
-    TRegKey t = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + key, true);
-    t.WriteString("", title);
-    t.WriteString("URL", url);
-    t.WriteString("CustomizeURL", "");
-    t.WriteInteger("XML", 1);
+    testutil::PutSidebarTab(key, title, url, "", true);
 }
 
 class BrowserForms : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, "Software\\Vellomark\\Tallyrail");
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
         // Titles that show the sort's rules: case folded for a-z only, an
         // underscore after the letters, a non-ASCII letter by its byte value.
         parser_.Add("Banana Bulletin", "Fruit prices each morning", "http://fruit.example/banana.rss");
@@ -151,7 +84,7 @@ protected:
     }
     void TearDown() override {
         browser_.reset();
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, "Software\\Vellomark\\Tallyrail");
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
     }
 
     void Open() {
@@ -462,19 +395,20 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         std::string items;
     };
     // Finds the menu window of this process, reads its menu, and answers with
-    // a key sent to the list (the menu's loop takes the thread's keys).
-    auto watch = [this](Look& look, WPARAM answerKey, bool asChar) {
-        return std::thread([this, &look, answerKey, asChar] {
+    // a key sent to the list (the menu's loop takes the thread's keys). It
+    // looks until it finds the menu or `stop` is signalled: the menu's loop
+    // runs inside the pump, so once the pump is over, a menu that opened has
+    // been found.
+    platform::TEvent stop("", true, false);
+    auto watch = [this, &stop](Look& look, WPARAM answerKey, bool asChar) {
+        stop.ResetEvent();
+        return std::thread([this, &stop, &look, answerKey, asChar] {
             HWND menu = nullptr;
-            for (int i = 0; i < 300 && !menu; ++i) {
-                for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
-                    char cls[64] = {};
-                    GetClassNameA(h, cls, sizeof cls);
-                    if (std::string(cls) == "#32768" && IsWindowVisible(h)) menu = h;
-                }
-                if (!menu) Sleep(10);
+            while (!menu) {
+                for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId()))
+                    if (testutil::ClassOf(h) == "#32768" && IsWindowVisible(h)) menu = h;
+                if (!menu && stop.WaitFor(10) == platform::TEvent::TWaitResult::Signaled) return;
             }
-            if (!menu) return;
             look.seen = true;
             HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
             look.count = GetMenuItemCount(m);
@@ -497,6 +431,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         std::thread t = watch(look, VK_ESCAPE, false);
         PostKey(List(), VK_APPS);
         Pump(300);
+        stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "the menu key opened no menu";
         EXPECT_EQ(look.count, 4);
@@ -518,6 +453,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         Pump(300);
         keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
+        stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "Shift+F10 opened no menu";
         EXPECT_FALSE(look.subscribeGrayed);
@@ -525,9 +461,10 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
     // 'a' chooses About from the open menu.
     Look look;
     std::thread t = watch(look, 'a', true);
-    ModalDriver about("About", [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
+    ModalDriver about(testutil::kAboutCaption, [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
     PostKey(List(), VK_APPS);
     Pump(300);
+    stop.SetEvent();
     t.join();
     EXPECT_TRUE(about.Seen());
 }
@@ -650,7 +587,7 @@ TEST(AboutBox, EnterEscAndTheButtonCloseIt) {
         std::string product, version, comments;
         bool hasIcon = false;
         RECT client{};
-        ModalDriver driver("About", [&](HWND h) {
+        ModalDriver driver(testutil::kAboutCaption, [&](HWND h) {
             product = TextOf(GetDlgItem(h, IDC_PRODUCTNAME));
             version = TextOf(GetDlgItem(h, IDC_VERSION));
             comments = TextOf(GetDlgItem(h, IDC_COMMENTS));
@@ -666,7 +603,7 @@ TEST(AboutBox, EnterEscAndTheButtonCloseIt) {
         EXPECT_TRUE(hasIcon);
         EXPECT_EQ(client.right, 298);
         EXPECT_EQ(client.bottom, 213);
-        EXPECT_EQ(FindOwnWindow("About"), nullptr);
+        EXPECT_EQ(FindOwnWindow(testutil::kAboutCaption), nullptr);
     }
 }
 

@@ -10,12 +10,16 @@
 #include <thread>
 
 #include "FormsTestRes.h"
+#include "WinTestUtil.h"
+#include "WindowDriver.h"
 #include "platform/Application.h"
 #include "platform/Event.h"
 #include "platform/Forms.h"
 #include "platform/Thread.h"
 
 using platform::Application;
+using testutil::ModalDriver;
+using testutil::TextOf;
 
 namespace {
 
@@ -62,58 +66,19 @@ private:
     bool failCreate_;
 };
 
-std::string TextOf(HWND h) {
-    char buf[1024] = {};
-    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
-    return buf;
-}
-
-// Watches this process for a message box with `caption` from another thread,
-// records the texts of its static controls and answers it with `button`.
-class BoxAnswerer {
-public:
-    BoxAnswerer(std::string caption, int button)
-        : caption_(std::move(caption)), button_(button), t_([this] { Run(); }) {}
-    ~BoxAnswerer() {
-        stop_ = true;
-        if (t_.joinable()) t_.join();
-    }
+// A driver that reads a message box's text and answers it with `button`.
+struct BoxAnswer {
+    std::string text;
+    ModalDriver driver;
+    BoxAnswer(const std::string& caption, int button)
+        : driver(caption, [this, button](HWND box) {
+              text = testutil::StaticTexts(box);
+              testutil::Answer(box, button);
+          }, testutil::kDialogClass) {}
     std::string Text() {
-        if (t_.joinable()) t_.join();
-        return text_;
+        driver.Join();
+        return text;
     }
-    bool Seen() const { return seen_; }
-
-private:
-    void Run() {
-        for (int i = 0; i < 400 && !stop_; ++i) {
-            HWND box = FindWindowA("#32770", caption_.c_str());
-            if (box && IsWindowVisible(box)) {
-                EnumChildWindows(
-                    box,
-                    [](HWND c, LPARAM lp) -> BOOL {
-                        char cls[32] = {};
-                        GetClassNameA(c, cls, sizeof cls);
-                        if (lstrcmpiA(cls, "Static") == 0) {
-                            auto* self = reinterpret_cast<BoxAnswerer*>(lp);
-                            const std::string t = TextOf(c);
-                            if (!t.empty()) self->text_ += t;
-                        }
-                        return TRUE;
-                    },
-                    reinterpret_cast<LPARAM>(this));
-                seen_ = true;
-                PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button_), 0);
-                return;
-            }
-            Sleep(25);
-        }
-    }
-    std::string caption_;
-    int button_;
-    std::string text_;
-    std::atomic<bool> seen_{false}, stop_{false};
-    std::thread t_;
 };
 
 void Pump() {
@@ -165,12 +130,12 @@ TEST(Forms, ErrorInAHandlerIsShownAndTheWindowStaysOpen) {
     f->Show();
     Application().SetTitle("Error box title");
     {
-        BoxAnswerer answer("Error box title", IDOK);
+        BoxAnswer answer("Error box title", IDOK);
         PostMessageA(f->Handle(), WM_COMMAND, MAKEWPARAM(IDC_THROW, BN_CLICKED),
                      reinterpret_cast<LPARAM>(f->Item(IDC_THROW)));
         Pump();
         EXPECT_EQ(answer.Text(), "handler failed");
-        EXPECT_TRUE(answer.Seen());
+        EXPECT_TRUE(answer.driver.Seen());
     }
     EXPECT_EQ(log.throwClicks, 1);
     EXPECT_TRUE(IsWindow(f->Handle()));
@@ -263,7 +228,7 @@ TEST(FormsTerminating, ClosingTheMainFormTerminatesAndLaterModalFormsEndAtOnce) 
     auto later = platform::CreateForm<TfrmTest>(log);
     EXPECT_EQ(later->ShowModal(), IDCANCEL);
     // Message boxes still show while the application is ending.
-    BoxAnswerer answer("Still shown", IDOK);
+    BoxAnswer answer("Still shown", IDOK);
     EXPECT_EQ(Application().MessageBox("text", "Still shown", MB_OK | MB_ICONERROR), IDOK);
     EXPECT_EQ(answer.Text(), "text");
 }
