@@ -289,13 +289,10 @@ void TfrmBrowser::mnuSubscribeClick() {
 }
 
 void TfrmBrowser::ConfigurationChanged(THiddenWindow&) {
-    // Runs inside another window's broadcast, outside our dialog procedure:
-    // an error is shown here, and the window stays open.
-    try {
-        configuration_->Load(false);
-    } catch (const std::exception& e) {
-        platform::Application().ShowException(e);
-    }
+    // Runs inside another window's broadcast. An error goes to the hidden
+    // window's procedure, which answers the sender before it shows the box;
+    // this window stays open.
+    configuration_->Load(false);
 }
 
 void TfrmBrowser::mnuHelpClick() {

@@ -236,8 +236,8 @@ INT_PTR CALLBACK TForm::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         auto* self = reinterpret_cast<TForm*>(lp);
         SetWindowLongPtrA(h, DWLP_USER, lp);
         self->hwnd_.Reset(h);
-        Application().AddForm(self);
         try {
+            Application().AddForm(self);
             self->FormCreate();
         } catch (...) {
             // Not shown here: the creator gets it once the window is gone.
@@ -260,12 +260,7 @@ INT_PTR CALLBACK TForm::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     try {
         return self->Dispatch(msg, wp, lp);
     } catch (...) {
-        try {
-            Application().ShowException(std::current_exception());
-        } catch (...) {
-            // Not even the error box could be shown (no memory): nothing more
-            // can be done, and nothing may leave this procedure.
-        }
+        Application().ShowEscaped();
         return TRUE;
     }
 }

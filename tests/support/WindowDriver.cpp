@@ -111,4 +111,27 @@ void ModalDriver::Run() {
     if (IsWindow(h) && IsWindowVisible(h)) PostMessageA(h, WM_CLOSE, 0, 0);
 }
 
+SentIntoAnError SendIntoAnError(const std::string& caption, const std::function<void()>& send) {
+    SentIntoAnError out;
+    platform::TEvent returned("", true, false);
+    ModalDriver box(
+        caption,
+        [&](HWND h) {
+            out.boxText = StaticTexts(h);
+            out.returnedWhileBoxOpen =
+                returned.WaitFor(30000) == platform::TEvent::TWaitResult::Signaled && IsWindowVisible(h);
+            Answer(h, IDOK);
+        },
+        kDialogClass);
+    std::thread sender([&] {
+        send();
+        returned.SetEvent();
+    });
+    // The message is handled here, and the box runs inside its handling.
+    platform::Application().ProcessMessagesUntil(returned.Handle());
+    sender.join();
+    out.boxSeen = box.Seen();
+    return out;
+}
+
 }  // namespace testutil

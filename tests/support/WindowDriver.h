@@ -70,4 +70,17 @@ private:
     std::thread t_;
 };
 
+// What became of a sender whose message made a handler of this thread fail.
+struct SentIntoAnError {
+    bool boxSeen = false;
+    std::string boxText;  // the error box's static texts
+    // The sender had its answer while the box was still open.
+    bool returnedWhileBoxOpen = false;
+};
+
+// Runs `send` on a thread of its own while this thread handles messages. The
+// error box (a dialog with `caption`) that the handling shows is read, left
+// open until the sender has returned (30 seconds at most), then dismissed.
+SentIntoAnError SendIntoAnError(const std::string& caption, const std::function<void()>& send);
+
 }  // namespace testutil

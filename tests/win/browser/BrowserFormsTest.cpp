@@ -371,6 +371,28 @@ TEST_F(BrowserForms, ANoticeFromAnotherWindowReloadsBeforeTheNextSubscription) {
                             }));
 }
 
+// A notice that the browser cannot reload after (a tab's title of the wrong
+// type) shows the error box, and the window stays; the sender, another
+// thread waiting in its broadcast, gets its SendMessage back at once instead
+// of waiting for the user to dismiss the box.
+TEST_F(BrowserForms, ANoticeThatFailsToReloadAnswersTheSenderBeforeTheErrorBox) {
+    Open();
+    {
+        TRegKey bad = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\Tab0", true);
+        bad.WriteInteger("", 7);
+        bad.WriteString("URL", "http://x.example/");
+    }
+    // The error box carries the application's title.
+    const testutil::SentIntoAnError r = testutil::SendIntoAnError(testutil::kBrowserTitle, [] {
+        THiddenWindow other;  // on the sender's thread
+        other.Broadcast();
+    });
+    ASSERT_TRUE(r.boxSeen) << "no error box";
+    EXPECT_EQ(r.boxText, "Invalid data type for (default)");
+    EXPECT_TRUE(r.returnedWhileBoxOpen) << "the sender waited for the box to be dismissed";
+    EXPECT_TRUE(IsWindowVisible(browser_->Handle()));
+}
+
 TEST_F(BrowserForms, AWrongTypedTabEndsTheCreationWithTheError) {
     TRegKey bad = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\Tab0", true);
     bad.WriteInteger("", 7);  // a title must be a string

@@ -1,5 +1,6 @@
-// The form base, the application object, the thread and the event classes
-// against the real window manager, message loop and kernel objects of Wine.
+// The form base, the window base, the application object, the thread and the
+// event classes against the real window manager, message loop and kernel
+// objects of Wine.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include "platform/Event.h"
 #include "platform/Forms.h"
 #include "platform/Thread.h"
+#include "platform/Window.h"
 
 using platform::Application;
 using testutil::ModalDriver;
@@ -245,6 +247,119 @@ TEST(Event, NamedEventIsOpenedByASecondObject) {
     EXPECT_TRUE(b.IsSet()) << "manual reset: stays signalled";
 }
 
+// ------------------------------------------------------- the window base
+
+namespace {
+
+const char kTestWindowClass[] = "PlatformTestWindow";
+const UINT kPing = WM_APP + 1;  // answered with 42
+const UINT kFail = WM_APP + 2;  // its handler raises
+
+// A plain window that notes what reached it.
+class TTestWindow : public platform::TWindow {
+public:
+    explicit TTestWindow(bool failCreate = false) : failCreate_(failCreate) {
+        CreateHandle(0, kTestWindowClass, "", WS_POPUP, 0, 0, 0, 0);
+    }
+    ~TTestWindow() override { DestroyHandle(); }
+
+    bool sawNcCreate = false;
+    HWND handleAtCreate = nullptr;
+    int destroys = 0;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        switch (msg) {
+            case WM_NCCREATE:
+                sawNcCreate = true;
+                break;
+            case WM_CREATE:
+                handleAtCreate = Handle();
+                if (failCreate_) throw std::runtime_error("cannot make the window");
+                break;
+            case WM_NCDESTROY:
+                ++destroys;
+                break;
+            case kPing:
+                return 42;
+            case kFail:
+                throw std::runtime_error("handler of a sent message failed");
+            default:
+                break;
+        }
+        return TWindow::WndProc(msg, wp, lp);
+    }
+
+private:
+    bool failCreate_;
+};
+
+}  // namespace
+
+TEST(WindowBase, BindsTheObjectAtNcCreateAndLetsGoAtNcDestroy) {
+    HWND h = nullptr;
+    {
+        TTestWindow w;
+        h = w.Handle();
+        ASSERT_TRUE(IsWindow(h));
+        EXPECT_TRUE(w.sawNcCreate) << "bound only after the first messages";
+        EXPECT_EQ(w.handleAtCreate, h);
+        EXPECT_EQ(SendMessageA(h, kPing, 0, 0), 42);
+        // Other messages get the default handling.
+        EXPECT_TRUE(SetWindowTextA(h, "text"));
+        EXPECT_EQ(TextOf(h), "text");
+    }
+    EXPECT_FALSE(IsWindow(h));
+
+    // A window destroyed from outside: the object lets its handle go and
+    // hears nothing more.
+    TTestWindow w;
+    h = w.Handle();
+    DestroyWindow(h);
+    EXPECT_EQ(w.destroys, 1);
+    EXPECT_EQ(w.Handle(), nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), 0);
+}
+
+TEST(WindowBase, AWindowOfTheClassWithSomeOtherParameterBindsNothing) {
+    int notAWindowObject = 0;
+    const platform::TWindowHandle window(CreateWindowExA(0, kTestWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                                         nullptr, GetModuleHandleA(nullptr), &notAWindowObject));
+    const HWND h = window.Get();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), 0);
+    EXPECT_EQ(SendMessageA(h, kPing, 0, 0), 0) << "DefWindowProc answers";
+    EXPECT_EQ(notAWindowObject, 0);
+}
+
+TEST(WindowBase, AnErrorWhileTheWindowIsMadeReachesTheCreator) {
+    try {
+        TTestWindow w(true);
+        FAIL() << "creation should have raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "cannot make the window");
+    }
+    for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
+        EXPECT_NE(testutil::ClassOf(h), kTestWindowClass) << "the window must be gone";
+    }
+}
+
+// An error in a handler is shown and the window stays; a sender on another
+// thread gets its SendMessage back before the box, not when it is dismissed.
+TEST(WindowBase, AnErrorIsShownAfterTheSenderHasItsAnswer) {
+    TTestWindow w;
+    Application().SetTitle("Window base test");
+    LRESULT result = -1;
+    const testutil::SentIntoAnError r =
+        testutil::SendIntoAnError("Window base test", [&] { result = SendMessageA(w.Handle(), kFail, 0, 0); });
+    ASSERT_TRUE(r.boxSeen) << "no error box";
+    EXPECT_EQ(r.boxText, "handler of a sent message failed");
+    EXPECT_TRUE(r.returnedWhileBoxOpen) << "the sender waited for the box to be dismissed";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(IsWindow(w.Handle()));
+    EXPECT_EQ(SendMessageA(w.Handle(), kPing, 0, 0), 42);
+}
+
 // ------------------------------------------------------------ the thread
 
 namespace {
@@ -357,5 +472,10 @@ TEST(Thread, AnAbandonedThreadKeepsItsStateUntilItsBodyEnds) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     Application().Initialize();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = platform::TWindow::ClassProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kTestWindowClass;
+    RegisterClassA(&wc);
     return RUN_ALL_TESTS();
 }
