@@ -134,6 +134,11 @@ void TForm::SetClientSize(int width, int height) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TForm::ApplyLayout(int clientWidth, int clientHeight, std::span<const TControlBounds> controls) {
+    SetClientSize(clientWidth, clientHeight);
+    for (const TControlBounds& c : controls) SetItemBounds(c.id, c.left, c.top, c.width, c.height);
+}
+
 void TForm::CenterOnScreen() {
     RECT w;
     GetWindowRect(hwnd_.Get(), &w);

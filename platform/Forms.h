@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,11 @@
 #include "platform/Handles.h"
 
 namespace platform {
+
+// A control's place in its form's client area, in pixels.
+struct TControlBounds {
+    int id, left, top, width, height;
+};
 
 // A keyboard shortcut that issues WM_COMMAND `command` (as a menu item would):
 // virtual key plus FCONTROL / FSHIFT / FALT modifiers (FVIRTKEY is implied).
@@ -94,6 +100,9 @@ public:
     // Sets control `id`'s bounds in client pixels.
     void SetItemBounds(int id, int left, int top, int width, int height);
     void SetClientSize(int width, int height);
+    // Sizes the client area and places every listed control: a form's whole
+    // layout, given by its layout table.
+    void ApplyLayout(int clientWidth, int clientHeight, std::span<const TControlBounds> controls);
     void CenterOnScreen();
     void CenterOver(HWND other);
 

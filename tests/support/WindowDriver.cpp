@@ -1,5 +1,7 @@
 #include "WindowDriver.h"
 
+#include <gtest/gtest.h>
+
 #include "WinTestUtil.h"
 #include "platform/Application.h"
 
@@ -52,6 +54,23 @@ void PostKey(HWND h, WPARAM key) {
 }
 
 void Answer(HWND box, int button) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+
+void ExpectLayout(HWND window, int width, int height, std::initializer_list<platform::TControlBounds> controls) {
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, width);
+    EXPECT_EQ(client.bottom, height);
+    for (const platform::TControlBounds& c : controls) {
+        SCOPED_TRACE("control " + std::to_string(c.id));
+        RECT r{};
+        GetWindowRect(GetDlgItem(window, c.id), &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.top, c.top);
+        EXPECT_EQ(r.right - r.left, c.width);
+        EXPECT_EQ(r.bottom - r.top, c.height);
+    }
+}
 
 bool WaitForGone(HWND h, DWORD timeoutMs) {
     for (DWORD waited = 0; waited < timeoutMs; waited += 20) {

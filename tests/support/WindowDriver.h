@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
 #include "platform/Event.h"
+#include "platform/Forms.h"
 
 namespace testutil {
 
@@ -32,6 +34,10 @@ inline constexpr char kDialogClass[] = "#32770";
 void PostKey(HWND h, WPARAM key);
 // Clicks `button` of a dialog or message box (IDOK, IDYES, ...).
 void Answer(HWND box, int button);
+
+// Expects `window` (of any process) to have a client area of width x height
+// pixels and each listed control at its bounds, in client pixels.
+void ExpectLayout(HWND window, int width, int height, std::initializer_list<platform::TControlBounds> controls);
 
 // Waits until `h` is gone or hidden; false on time-out.
 bool WaitForGone(HWND h, DWORD timeoutMs = 10000);

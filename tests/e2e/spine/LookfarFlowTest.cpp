@@ -114,6 +114,9 @@ TEST(LookfarFlow, ProgressWindowThenCancelAnsweredYesEndsSilently) {
     const HWND progress = slow.progress;
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(StaticTexts(progress), kLoaderText);
+    ExpectLayout(progress, 378, 161,
+                 {{IDC_ANIPROCESS, 53, 8, 272, 60}, {IDC_LBLOPERATION, 8, 80, 361, 26},
+                  {IDC_BTNCANCEL, 151, 128, 75, 25}});
     // The taskbar text is the application's title, on its owner window.
     const HWND owner = GetWindow(progress, GW_OWNER);
     ASSERT_NE(owner, nullptr);

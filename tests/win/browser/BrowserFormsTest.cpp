@@ -526,27 +526,20 @@ TEST(AddFeedsDialog, OKFollowsBothBoxes) {
 
 TEST(AddFeedsDialog, LayoutAsDesigned) {
     auto dlg = platform::CreateForm<TfrmAddFeeds>();
-    RECT client;
-    GetClientRect(dlg->Handle(), &client);
-    EXPECT_EQ(client.right, 458);
-    EXPECT_EQ(client.bottom, 154);
-    struct Where {
-        int id, x, y, w, h;
-    };
-    const Where wheres[] = {{IDC_EDTITLE, 56, 40, 385, 21}, {IDC_EDURL, 56, 72, 385, 21},
-                            {IDOK, 272, 120, 75, 25},      {IDCANCEL, 368, 120, 75, 25}};
-    for (const Where& w : wheres) {
-        SCOPED_TRACE(w.id);
-        RECT r;
-        GetWindowRect(dlg->Item(w.id), &r);
-        MapWindowPoints(nullptr, dlg->Handle(), reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, w.x);
-        EXPECT_EQ(r.top, w.y);
-        EXPECT_EQ(r.right - r.left, w.w);
-        EXPECT_EQ(r.bottom - r.top, w.h);
-    }
+    testutil::ExpectLayout(dlg->Handle(), 458, 154,
+                           {{IDC_EDTITLE, 56, 40, 385, 21}, {IDC_EDURL, 56, 72, 385, 21},
+                            {IDOK, 272, 120, 75, 25}, {IDCANCEL, 368, 120, 75, 25}});
     // Tab order: the title box first, then the URL box.
     EXPECT_EQ(GetNextDlgTabItem(dlg->Handle(), dlg->Item(IDC_EDTITLE), FALSE), dlg->Item(IDC_EDURL));
+}
+
+TEST(AboutBox, LayoutAsDesigned) {
+    // The panel at 8,8; its items at their offsets inside it.
+    auto box = platform::CreateForm<TAboutBox>();
+    testutil::ExpectLayout(box->Handle(), 298, 213,
+                           {{IDC_PANEL1, 8, 8, 281, 161}, {IDC_PROGRAMICON, 16, 16, 65, 57},
+                            {IDC_PRODUCTNAME, 96, 24, 180, 14}, {IDC_VERSION, 96, 48, 180, 14},
+                            {IDC_COMMENTS, 16, 120, 265, 26}, {IDOK, 111, 180, 75, 25}});
 }
 
 TEST(ShowAddFeedsDialog, GivesBackTheTitleOnlyWhenAccepted) {
