@@ -5,16 +5,13 @@
 #include <stdexcept>
 
 #include "WindowDriver.h"
+#include "platform/FilePath.h"
+#include "platform/Module.h"
 #include "platform/Registry.h"
 
 namespace testutil {
 
-std::string BinDir() {
-    char buf[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
-    std::string s(buf, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
+std::string BinDir() { return platform::ExtractFilePath(platform::ModuleFileName()); }
 
 std::string ProgramCommand(const std::string& program, const std::string& arguments) {
     return "\"" + BinDir() + program + "\"" + (arguments.empty() ? "" : " " + arguments);
