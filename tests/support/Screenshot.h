@@ -15,8 +15,8 @@ std::string ScreenshotDir();
 bool SaveWindowShot(HWND window, const std::string& path);
 
 // Saves a picture of `window` (of any process) as ScreenshotDir() + name +
-// ".bmp", once per name in a run: name it for what it shows, and a window
-// that shows the same again is not saved again. The window and its controls
+// ".bmp", once per name in a run: name it after the test folder and what it
+// shows, and a window that shows the same again is not saved again. The window and its controls
 // are painted first, by their own thread, and their program has gone idle
 // (so it has put the paint on the screen) before the picture is taken.
 // False when the picture could not be saved.

@@ -207,7 +207,7 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
 
     // F1 opens the help topic in the sidebar's help file, found beside the
     // registered band DLL, with no row selected (and again later with one).
-    ExpectHelpOpens(first, browser, "help-viewer");
+    ExpectHelpOpens(first, browser, "browser-help-viewer");
 
     // A click on the Description header keeps the ascending order.
     const HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
@@ -231,7 +231,7 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     EXPECT_TRUE(Shot(browser, "browser-sorted-by-description"));
 
     // Row 1 by description: "Eclipses and meteor showers".
-    const std::string reading = Subscribe(first, browser, 1, "My night sky", 1, "subscribe-dialog");
+    const std::string reading = Subscribe(first, browser, 1, "My night sky", 1, "browser-subscribe-dialog");
     EXPECT_NE(reading.find("Tab2|My night sky|http://culture.example/nightsky/feed.xml||1\n"),
               std::string::npos)
         << reading;
@@ -265,7 +265,7 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     PostMessageA(browser, WM_COMMAND, IDM_ABOUT, 0);
     const HWND about = first.WaitForDialog(kAboutCaption);
     ASSERT_NE(about, nullptr) << "no About box";
-    EXPECT_TRUE(Shot(about, "about-box"));
+    EXPECT_TRUE(Shot(about, "browser-about-box"));
     PostKey(GetDlgItem(about, IDOK), VK_ESCAPE);
     EXPECT_TRUE(WaitForGone(about));
 

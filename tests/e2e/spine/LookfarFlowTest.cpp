@@ -37,7 +37,8 @@ void ExpectErrorBoxThenExit(ChildProcess& lookfar, const std::string& text) {
     HWND box = lookfar.WaitForDialog(kErrorCaption);
     ASSERT_NE(box, nullptr) << "no error box";
     EXPECT_EQ(StaticTexts(box), text);
-    EXPECT_TRUE(Shot(box, text == kDownloadText ? "error-box-cannot-download" : "error-box-unsupported-format"));
+    EXPECT_TRUE(Shot(box, text == kDownloadText ? "spine-error-box-cannot-download"
+                                                : "spine-error-box-unsupported-format"));
     Answer(box, IDOK);
     ASSERT_TRUE(lookfar.WaitForExit()) << "Lookfar did not end after the box";
     EXPECT_EQ(lookfar.ExitCode(), 0u);
@@ -121,14 +122,14 @@ TEST(LookfarFlow, ProgressWindowThenCancelAnsweredYesEndsSilently) {
     const HWND owner = GetWindow(progress, GW_OWNER);
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(TextOf(owner), kLoaderCaption);
-    EXPECT_TRUE(Shot(progress, "progress-window"));
+    EXPECT_TRUE(Shot(progress, "spine-progress-window"));
 
     // Enter reaches Cancel: it is the default button.
     PostMessageA(GetDlgItem(progress, IDC_BTNCANCEL), WM_KEYDOWN, VK_RETURN, 0);
     HWND confirm = lookfar.WaitForDialog(kCancelCaption);
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(StaticTexts(confirm), kCancelText);
-    EXPECT_TRUE(Shot(confirm, "cancel-confirmation"));
+    EXPECT_TRUE(Shot(confirm, "spine-cancel-confirmation"));
     Answer(confirm, IDYES);
     ASSERT_TRUE(NamedEventSignalled(StopEventName, 20000)) << "Yes signalled no stop";
     slow.gate.Open();  // the fetch sees the stop event at its next block
