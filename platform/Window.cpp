@@ -61,7 +61,9 @@ void TWindow::DestroyHandle() noexcept {
     if (handle_) DestroyWindow(handle_.Get());  // WM_NCDESTROY lets the handle go
 }
 
-LRESULT TWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(handle_.Get(), msg, wp, lp); }
+LRESULT TWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(handle_.Get(), msg, wp, lp);
+}
 
 LRESULT CALLBACK TWindow::ClassProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE && t_creating) {

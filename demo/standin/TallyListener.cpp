@@ -53,7 +53,8 @@ bool ReadValue(HKEY key, const char* name, DWORD& type, std::string& data) {
 // The key root\path opened for reading; an empty owner when it cannot be.
 platform::TRegKeyHandle OpenForReading(HKEY root, const char* path) {
     HKEY key = nullptr;
-    return platform::TRegKeyHandle(RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS ? key : nullptr);
+    const bool opened = RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    return platform::TRegKeyHandle(opened ? key : nullptr);
 }
 
 std::string ReadTabs() {

@@ -55,7 +55,8 @@ void PostKey(HWND h, WPARAM key) {
 
 void Answer(HWND box, int button) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
 
-void ExpectLayout(HWND window, int width, int height, std::initializer_list<platform::TControlBounds> controls) {
+void ExpectLayout(HWND window, int width, int height,
+                  std::initializer_list<platform::TControlBounds> controls) {
     RECT client{};
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, width);

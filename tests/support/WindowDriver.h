@@ -37,7 +37,8 @@ void Answer(HWND box, int button);
 
 // Expects `window` (of any process) to have a client area of width x height
 // pixels and each listed control at its bounds, in client pixels.
-void ExpectLayout(HWND window, int width, int height, std::initializer_list<platform::TControlBounds> controls);
+void ExpectLayout(HWND window, int width, int height,
+                  std::initializer_list<platform::TControlBounds> controls);
 
 // Waits until `h` is gone or hidden; false on time-out.
 bool WaitForGone(HWND h, DWORD timeoutMs = 10000);

@@ -14,7 +14,8 @@ TEST(ExtractFilePath, KeepsEverythingUpToTheLastDelimiter) {
     };
     const Case cases[] = {
         {"C:\\Apps\\X\\Wirestep.exe", "C:\\Apps\\X\\", "C:\\Apps\\X\\"},
-        {"C:\\Program Files\\Tallyrail\\", "C:\\Program Files\\Tallyrail\\", "C:\\Program Files\\Tallyrail\\"},
+        {"C:\\Program Files\\Tallyrail\\", "C:\\Program Files\\Tallyrail\\",
+         "C:\\Program Files\\Tallyrail\\"},
         {"C:/tools/Tallyhost.dll", "C:/tools/", "C:"},
         {"C:\\a/b", "C:\\a/", "C:\\"},
         {"D:Tallyhost.dll", "D:", "D:"},
