@@ -25,52 +25,62 @@ struct TColumn {
 };
 constexpr TColumn kColumns[] = {{"Name", 200}, {"Description", 635}};
 
+constexpr COLORREF kTransparent = RGB(255, 0, 255);
+
 // One 16x16 triangle on a magenta background that the mask takes out.
-HBITMAP DrawTriangle(HDC screen, bool up) {
-    const COLORREF kTransparent = RGB(255, 0, 255);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-    if (!dc || !bmp) {
-        if (dc) DeleteDC(dc);
-        if (bmp) DeleteObject(bmp);
-        return nullptr;
+platform::TBitmap DrawTriangle(HDC screen, bool up) {
+    const platform::TMemoryDC dc(CreateCompatibleDC(screen));
+    platform::TBitmap bmp(CreateCompatibleBitmap(screen, 16, 16));
+    const platform::TBrush back(CreateSolidBrush(kTransparent));
+    const platform::TPen pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+    if (!dc || !bmp || !back || !pen) return {};
+    {
+        // Everything is selected out again before the bitmap leaves the DC.
+        const platform::TSelectObject withBitmap(dc.Get(), bmp.Get());
+        const RECT all{0, 0, 16, 16};
+        FillRect(dc.Get(), &all, back.Get());
+        const platform::TSelectObject withPen(dc.Get(), pen.Get());
+        const platform::TSelectObject withBrush(dc.Get(), GetStockObject(NULL_BRUSH));
+        const POINT upPts[] = {{3, 11}, {12, 11}, {7, 3}, {8, 3}};
+        const POINT downPts[] = {{3, 4}, {12, 4}, {8, 12}, {7, 12}};
+        Polygon(dc.Get(), up ? upPts : downPts, 4);
     }
-    HGDIOBJ oldBmp = SelectObject(dc, bmp);
-    HBRUSH back = CreateSolidBrush(kTransparent);
-    const RECT all{0, 0, 16, 16};
-    FillRect(dc, &all, back);
-    DeleteObject(back);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    const POINT upPts[] = {{3, 11}, {12, 11}, {7, 3}, {8, 3}};
-    const POINT downPts[] = {{3, 4}, {12, 4}, {8, 12}, {7, 12}};
-    Polygon(dc, up ? upPts : downPts, 4);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-    SelectObject(dc, oldBmp);
-    DeleteDC(dc);
     return bmp;
+}
+
+// A cell's text in the character set the list view asked in (it asks in
+// both, depending on who draws).
+void PutText(LVITEMA& item, const std::string& text) {
+    lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
+}
+
+void PutText(LVITEMW& item, const std::string& text) {
+    const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), item.pszText,
+                                        item.cchTextMax - 1);
+    item.pszText[std::max(0, len)] = L'\0';
+}
+
+// What the list view asks of a row: the record's title or description, and
+// no image.
+template <class TItem>
+void FillRow(const TChannelRec* rec, TItem& item) {
+    if (!rec) return;
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+        PutText(item, item.iSubItem == 0 ? rec->Title : rec->Description);
+    if (item.mask & LVIF_IMAGE) item.iImage = -1;
 }
 
 }  // namespace
 
-HIMAGELIST CreateSortImages() {
-    HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+platform::TImageList CreateSortImages() {
+    platform::TImageList il(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0));
     if (!il) throw std::runtime_error("Cannot create the sort images");
-    HDC screen = GetDC(nullptr);
+    const platform::TWindowDC screen(nullptr);
     for (bool up : {true, false}) {
-        HBITMAP bmp = DrawTriangle(screen, up);
-        const int added = bmp ? ImageList_AddMasked(il, bmp, RGB(255, 0, 255)) : -1;
-        if (bmp) DeleteObject(bmp);
-        if (added < 0) {
-            ReleaseDC(nullptr, screen);
-            ImageList_Destroy(il);
+        const platform::TBitmap bmp = DrawTriangle(screen.Get(), up);
+        if (!bmp || ImageList_AddMasked(il.Get(), bmp.Get(), kTransparent) < 0)
             throw std::runtime_error("Cannot draw the sort images");
-        }
     }
-    ReleaseDC(nullptr, screen);
     return il;
 }
 
@@ -102,9 +112,9 @@ void TfrmBrowser::FormCreate() {
 
     const HWND lv = lvBrowser();
     ListView_SetExtendedListViewStyleEx(lv, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    ilSortTypes_.reset(CreateSortImages());
-    ListView_SetImageList(lv, ilSortTypes_.get(), LVSIL_SMALL);
-    Header_SetImageList(ListView_GetHeader(lv), ilSortTypes_.get());
+    ilSortTypes_ = CreateSortImages();
+    ListView_SetImageList(lv, ilSortTypes_.Get(), LVSIL_SMALL);
+    Header_SetImageList(ListView_GetHeader(lv), ilSortTypes_.Get());
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
         LVCOLUMNA c{};
         c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
@@ -117,9 +127,9 @@ void TfrmBrowser::FormCreate() {
     }
     ApplyHeaderImages();
 
-    pmBrowserMenu_.reset(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_PMBROWSER)));
+    pmBrowserMenu_.Reset(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_PMBROWSER)));
     if (!pmBrowserMenu_) throw std::runtime_error("Cannot load the browser's menu");
-    pmBrowser_ = GetSubMenu(pmBrowserMenu_.get(), 0);
+    pmBrowser_ = GetSubMenu(pmBrowserMenu_.Get(), 0);
     SetMenuDefaultItem(pmBrowser_, IDM_SUBSCRIBE, FALSE);
     SetShortcuts({{VK_RETURN, 0, IDM_SUBSCRIBE},
                   {VK_F1, 0, IDM_HELP},
@@ -194,27 +204,13 @@ int TfrmBrowser::SelectedIndex() const {
 
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
-    const TChannelRec* rec = RecordAt(item.iItem);
-    if (!rec) return 0;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const std::string& text = item.iSubItem == 0 ? rec->Title : rec->Description;
-        lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
-    }
-    if (item.mask & LVIF_IMAGE) item.iImage = -1;
+    FillRow(RecordAt(item.iItem), item);
     return 0;
 }
 
 LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
-    const TChannelRec* rec = RecordAt(item.iItem);
-    if (!rec) return 0;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const std::string& text = item.iSubItem == 0 ? rec->Title : rec->Description;
-        const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                            item.pszText, item.cchTextMax - 1);
-        item.pszText[std::max(0, len)] = L'\0';
-    }
-    if (item.mask & LVIF_IMAGE) item.iImage = -1;
+    FillRow(RecordAt(item.iItem), item);
     return 0;
 }
 
@@ -293,13 +289,10 @@ void TfrmBrowser::mnuSubscribeClick() {
 }
 
 void TfrmBrowser::ConfigurationChanged(THiddenWindow&) {
-    // Runs inside another window's broadcast, outside our dialog procedure:
-    // an error is shown here, and the window stays open.
-    try {
-        configuration_->Load(false);
-    } catch (const std::exception& e) {
-        platform::Application().ShowException(e);
-    }
+    // Runs inside another window's broadcast. An error goes to the hidden
+    // window's procedure, which answers the sender before it shows the box;
+    // this window stays open.
+    configuration_->Load(false);
 }
 
 void TfrmBrowser::mnuHelpClick() {

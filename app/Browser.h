@@ -11,6 +11,7 @@
 #include "app/BrowserLogic.h"
 #include "app/BrowserRes.h"
 #include "platform/Forms.h"
+#include "platform/Handles.h"
 
 class TConfiguration;
 class TFeedsParser;
@@ -61,21 +62,14 @@ private:
     HWND lvBrowser() const { return Item(IDC_LVBROWSER); }
     HWND sbStatus() const { return Item(IDC_SBSTATUS); }
 
-    struct ImageListDeleter {
-        void operator()(HIMAGELIST il) const noexcept { ImageList_Destroy(il); }
-    };
-    struct MenuDeleter {
-        void operator()(HMENU m) const noexcept { DestroyMenu(m); }
-    };
-
     TBrowserSort sort_;
     std::unique_ptr<TConfiguration> configuration_;
     std::unique_ptr<THiddenWindow> hiddenWindow_;
-    std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter> ilSortTypes_;
-    std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter> pmBrowserMenu_;
+    platform::TImageList ilSortTypes_;
+    platform::TMenu pmBrowserMenu_;
     HMENU pmBrowser_ = nullptr;  // the popup inside pmBrowserMenu_
 };
 
 // The two 16x16 masked sort triangles: image 0 points up (ascending), image 1
 // down (descending).
-HIMAGELIST CreateSortImages();
+platform::TImageList CreateSortImages();

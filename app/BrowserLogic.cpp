@@ -1,5 +1,6 @@
 #include "app/BrowserLogic.h"
 
+#include "platform/FilePath.h"
 #include "sidebar/Configuration.h"
 
 TBrowserSort::TBrowserSort(std::size_t columnCount) : images_(columnCount, kSortImageNone) {
@@ -54,10 +55,9 @@ bool AddFeedsOKEnabled(std::string_view title, std::string_view url) {
 }
 
 std::string HelpTopicPath(std::string_view sidebarPath) {
-    const std::size_t cut = sidebarPath.find_last_of("\\:");
-    std::string path(cut == std::string_view::npos ? std::string_view{}
-                                                   : sidebarPath.substr(0, cut + 1));
-    return path + "Tallyhost.chm::/HOWTObrowsefeeds.htm";
+    // The help file's rule knows '\' and ':' only: a '/' in the registered
+    // path is part of a name here.
+    return platform::ExtractFilePath(sidebarPath, "\\:") + "Tallyhost.chm::/HOWTObrowsefeeds.htm";
 }
 
 void SubscribeChannel(TConfiguration& config, const std::string& title, const std::string& url) {

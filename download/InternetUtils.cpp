@@ -4,16 +4,11 @@
 #include <exception>
 
 #include "platform/Event.h"
-#include "platform/Owned.h"
+#include "platform/Handles.h"
 
 namespace {
 
-struct InternetTraits {
-    using Handle = HINTERNET;
-    static HINTERNET Invalid() noexcept { return nullptr; }
-    static void Close(HINTERNET h) noexcept { InternetCloseHandle(h); }
-};
-using TInternetHandle = platform::Owned<InternetTraits>;
+using platform::TInternetHandle;
 
 constexpr char Agent[] = "Mozilla/3.0 (compatible)";
 constexpr DWORD BlockSize = 8192;

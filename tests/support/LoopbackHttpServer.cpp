@@ -59,7 +59,6 @@ const char* Reason(int status) {
 LoopbackHttpServer::LoopbackHttpServer() {
     listener_ = BindLoopback(port_);
     listen(listener_, 16);
-    firstBlock_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     t_ = std::thread([this] { Run(); });
 }
 
@@ -68,7 +67,6 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     closesocket(listener_);  // wakes the accept
     t_.join();
     for (std::thread& w : workers_) w.join();
-    CloseHandle(firstBlock_);
 }
 
 void LoopbackHttpServer::Route(const std::string& path, HttpRoute route) {
@@ -136,7 +134,7 @@ void LoopbackHttpServer::Serve(SOCKET c) {
         sent += n;
         if (first) {
             first = false;
-            SetEvent(firstBlock_);
+            firstBlock_.SetEvent();
             if (r.gate) WaitForSingleObject(r.gate, 30000);
         }
         if (r.pauseMs && sent < limit) Sleep(r.pauseMs);

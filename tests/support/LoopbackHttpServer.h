@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Event.h"
+
 namespace testutil {
 
 struct HttpRoute {
@@ -45,7 +47,7 @@ public:
     std::string Url(const std::string& path) const;
     std::vector<HttpRequestLog> Requests();
     // Signalled once the server has sent the first block of a gated route.
-    HANDLE FirstBlockSent() const { return firstBlock_; }
+    HANDLE FirstBlockSent() const { return firstBlock_.Handle(); }
 
 private:
     void Run();
@@ -53,7 +55,7 @@ private:
 
     SOCKET listener_ = INVALID_SOCKET;
     unsigned short port_ = 0;
-    HANDLE firstBlock_ = nullptr;
+    platform::TEvent firstBlock_{"", true, false};
     std::atomic<bool> stop_{false};
     std::mutex m_;
     std::map<std::string, HttpRoute> routes_;
@@ -64,5 +66,32 @@ private:
 
 // A port on 127.0.0.1 on which nothing listens (bound, then closed).
 unsigned short UnusedLoopbackPort();
+
+// The gate a route's answer waits at after its first block. It is opened on
+// every path, at the latest when it goes (declare it after the server), so
+// that no server thread is left waiting.
+class HttpGate {
+public:
+    HttpGate() = default;
+    ~HttpGate() { Open(); }
+    HttpGate(const HttpGate&) = delete;
+    HttpGate& operator=(const HttpGate&) = delete;
+
+    HANDLE Handle() const noexcept { return event_.Handle(); }
+    void Open() { event_.SetEvent(); }
+
+private:
+    platform::TEvent event_{"", true, false};
+};
+
+// A route that answers 200 with `body` in blocks of `blockSize` and, after
+// the first block, waits at `gate`.
+inline HttpRoute GatedRoute(std::string body, const HttpGate& gate, size_t blockSize = 4096) {
+    HttpRoute r;
+    r.body = std::move(body);
+    r.blockSize = blockSize;
+    r.gate = gate.Handle();
+    return r;
+}
 
 }  // namespace testutil

@@ -13,25 +13,31 @@
 #include <thread>
 #include <vector>
 
+#include "LookfarTexts.h"
 #include "WinTestUtil.h"
+#include "WindowDriver.h"
 #include "app/About.h"
 #include "app/AddFeeds.h"
 #include "app/Browser.h"
 #include "app/BrowserRes.h"
 #include "news/XMLNews.h"
 #include "platform/Application.h"
+#include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "sidebar/ConfigurationWin.h"
 #include "sidebar/HiddenWindow.h"
 
 using platform::Application;
 using platform::TRegKey;
+using testutil::kAddCaption;
+using testutil::kHint;
+using testutil::ModalDriver;
+using testutil::PostKey;
+using testutil::TextOf;
 
 namespace {
 
 constexpr const char* kTabsKey = testutil::kSidebarTabsKey;
-const char kAddCaption[] = "Add XML news channel to sidebar";
-const char kHint[] = "Choose the news channel and double click on a row to subscribe";
 
 // A directory parser holding records made by the test.
 class TTestParser : public TFeedsParser {
@@ -55,91 +61,19 @@ void Pump(int ms = 50) {
     } while (static_cast<int>(end - GetTickCount()) > 0);
 }
 
-std::string TextOf(HWND h) {
-    char buf[2048] = {};
-    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
-    return buf;
-}
-
 // A visible top-level window of this process with this caption, or null.
-// The caption is read without a message, so a thread that looks while the
-// GUI thread waits for it cannot deadlock.
 HWND FindOwnWindow(const std::string& caption) {
-    for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
-        WCHAR buf[256] = {};
-        const int n = InternalGetWindowText(h, buf, 256);
-        char text[512] = {};
-        WideCharToMultiByte(CP_ACP, 0, buf, n, text, sizeof text - 1, nullptr, nullptr);
-        if (IsWindowVisible(h) && caption == text) return h;
-    }
-    return nullptr;
+    return testutil::FindVisibleWindow(GetCurrentProcessId(), caption);
 }
-
-// Waits on another thread for a modal window of this process with `caption`,
-// then acts on it with messages (sent ones are handled by the GUI thread's
-// modal loop). If the window is still there two seconds after `act`, it is
-// closed so a failing test cannot hang in the modal loop.
-class ModalDriver {
-public:
-    ModalDriver(std::string caption, std::function<void(HWND)> act)
-        : caption_(std::move(caption)), act_(std::move(act)), t_([this] { Run(); }) {}
-    ~ModalDriver() { Join(); }
-    // Keeps the GUI thread's messages flowing while the driver finishes: it
-    // may be sending to one of our windows.
-    void Join() {
-        while (!done_) {
-            Application().ProcessMessages();
-            Sleep(5);
-        }
-        if (t_.joinable()) t_.join();
-    }
-    bool Seen() {
-        Join();
-        return seen_;
-    }
-
-private:
-    void Run() {
-        struct Done {
-            std::atomic<bool>& d;
-            ~Done() { d = true; }
-        } done{done_};
-        HWND h = nullptr;
-        for (int i = 0; i < 300 && !h; ++i) {
-            h = FindOwnWindow(caption_);
-            if (!h) Sleep(10);
-        }
-        if (!h) return;
-        seen_ = true;
-        act_(h);
-        for (int i = 0; i < 200 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(10);
-        if (IsWindow(h) && IsWindowVisible(h)) PostMessageA(h, WM_CLOSE, 0, 0);
-    }
-    std::string caption_;
-    std::function<void(HWND)> act_;
-    std::atomic<bool> seen_{false};
-    std::atomic<bool> done_{false};
-    std::thread t_;
-};
-
-void PostKey(HWND h, WPARAM key) {
-    PostMessageA(h, WM_KEYDOWN, key, 1);
-    PostMessageA(h, WM_KEYUP, key, 0xC0000001);
-}
-
 
 void PutTab(const std::string& key, const std::string& title, const std::string& url) {
-    TRegKey t = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + key, true);
-    t.WriteString("", title);
-    t.WriteString("URL", url);
-    t.WriteString("CustomizeURL", "");
-    t.WriteInteger("XML", 1);
+    testutil::PutSidebarTab(key, title, url, "", true);
 }
 
 class BrowserForms : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, "Software\\Vellomark\\Tallyrail");
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
         // Titles that show the sort's rules: case folded for a-z only, an
         // underscore after the letters, a non-ASCII letter by its byte value.
         parser_.Add("Banana Bulletin", "Fruit prices each morning", "http://fruit.example/banana.rss");
@@ -150,7 +84,7 @@ protected:
     }
     void TearDown() override {
         browser_.reset();
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, "Software\\Vellomark\\Tallyrail");
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
     }
 
     void Open() {
@@ -437,6 +371,28 @@ TEST_F(BrowserForms, ANoticeFromAnotherWindowReloadsBeforeTheNextSubscription) {
                             }));
 }
 
+// A notice that the browser cannot reload after (a tab's title of the wrong
+// type) shows the error box, and the window stays; the sender, another
+// thread waiting in its broadcast, gets its SendMessage back at once instead
+// of waiting for the user to dismiss the box.
+TEST_F(BrowserForms, ANoticeThatFailsToReloadAnswersTheSenderBeforeTheErrorBox) {
+    Open();
+    {
+        TRegKey bad = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\Tab0", true);
+        bad.WriteInteger("", 7);
+        bad.WriteString("URL", "http://x.example/");
+    }
+    // The error box carries the application's title.
+    const testutil::SentIntoAnError r = testutil::SendIntoAnError(testutil::kBrowserTitle, [] {
+        THiddenWindow other;  // on the sender's thread
+        other.Broadcast();
+    });
+    ASSERT_TRUE(r.boxSeen) << "no error box";
+    EXPECT_EQ(r.boxText, "Invalid data type for (default)");
+    EXPECT_TRUE(r.returnedWhileBoxOpen) << "the sender waited for the box to be dismissed";
+    EXPECT_TRUE(IsWindowVisible(browser_->Handle()));
+}
+
 TEST_F(BrowserForms, AWrongTypedTabEndsTheCreationWithTheError) {
     TRegKey bad = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\Tab0", true);
     bad.WriteInteger("", 7);  // a title must be a string
@@ -461,19 +417,20 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         std::string items;
     };
     // Finds the menu window of this process, reads its menu, and answers with
-    // a key sent to the list (the menu's loop takes the thread's keys).
-    auto watch = [this](Look& look, WPARAM answerKey, bool asChar) {
-        return std::thread([this, &look, answerKey, asChar] {
+    // a key sent to the list (the menu's loop takes the thread's keys). It
+    // looks until it finds the menu or `stop` is signalled: the menu's loop
+    // runs inside the pump, so once the pump is over, a menu that opened has
+    // been found.
+    platform::TEvent stop("", true, false);
+    auto watch = [this, &stop](Look& look, WPARAM answerKey, bool asChar) {
+        stop.ResetEvent();
+        return std::thread([this, &stop, &look, answerKey, asChar] {
             HWND menu = nullptr;
-            for (int i = 0; i < 300 && !menu; ++i) {
-                for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
-                    char cls[64] = {};
-                    GetClassNameA(h, cls, sizeof cls);
-                    if (std::string(cls) == "#32768" && IsWindowVisible(h)) menu = h;
-                }
-                if (!menu) Sleep(10);
+            while (!menu) {
+                for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId()))
+                    if (testutil::ClassOf(h) == "#32768" && IsWindowVisible(h)) menu = h;
+                if (!menu && stop.WaitFor(10) == platform::TEvent::TWaitResult::Signaled) return;
             }
-            if (!menu) return;
             look.seen = true;
             HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
             look.count = GetMenuItemCount(m);
@@ -496,6 +453,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         std::thread t = watch(look, VK_ESCAPE, false);
         PostKey(List(), VK_APPS);
         Pump(300);
+        stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "the menu key opened no menu";
         EXPECT_EQ(look.count, 4);
@@ -517,6 +475,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         Pump(300);
         keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
+        stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "Shift+F10 opened no menu";
         EXPECT_FALSE(look.subscribeGrayed);
@@ -524,9 +483,10 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
     // 'a' chooses About from the open menu.
     Look look;
     std::thread t = watch(look, 'a', true);
-    ModalDriver about("About", [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
+    ModalDriver about(testutil::kAboutCaption, [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
     PostKey(List(), VK_APPS);
     Pump(300);
+    stop.SetEvent();
     t.join();
     EXPECT_TRUE(about.Seen());
 }
@@ -566,27 +526,20 @@ TEST(AddFeedsDialog, OKFollowsBothBoxes) {
 
 TEST(AddFeedsDialog, LayoutAsDesigned) {
     auto dlg = platform::CreateForm<TfrmAddFeeds>();
-    RECT client;
-    GetClientRect(dlg->Handle(), &client);
-    EXPECT_EQ(client.right, 458);
-    EXPECT_EQ(client.bottom, 154);
-    struct Where {
-        int id, x, y, w, h;
-    };
-    const Where wheres[] = {{IDC_EDTITLE, 56, 40, 385, 21}, {IDC_EDURL, 56, 72, 385, 21},
-                            {IDOK, 272, 120, 75, 25},      {IDCANCEL, 368, 120, 75, 25}};
-    for (const Where& w : wheres) {
-        SCOPED_TRACE(w.id);
-        RECT r;
-        GetWindowRect(dlg->Item(w.id), &r);
-        MapWindowPoints(nullptr, dlg->Handle(), reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, w.x);
-        EXPECT_EQ(r.top, w.y);
-        EXPECT_EQ(r.right - r.left, w.w);
-        EXPECT_EQ(r.bottom - r.top, w.h);
-    }
+    testutil::ExpectLayout(dlg->Handle(), 458, 154,
+                           {{IDC_EDTITLE, 56, 40, 385, 21}, {IDC_EDURL, 56, 72, 385, 21},
+                            {IDOK, 272, 120, 75, 25}, {IDCANCEL, 368, 120, 75, 25}});
     // Tab order: the title box first, then the URL box.
     EXPECT_EQ(GetNextDlgTabItem(dlg->Handle(), dlg->Item(IDC_EDTITLE), FALSE), dlg->Item(IDC_EDURL));
+}
+
+TEST(AboutBox, LayoutAsDesigned) {
+    // The panel at 8,8; its items at their offsets inside it.
+    auto box = platform::CreateForm<TAboutBox>();
+    testutil::ExpectLayout(box->Handle(), 298, 213,
+                           {{IDC_PANEL1, 8, 8, 281, 161}, {IDC_PROGRAMICON, 16, 16, 65, 57},
+                            {IDC_PRODUCTNAME, 96, 24, 180, 14}, {IDC_VERSION, 96, 48, 180, 14},
+                            {IDC_COMMENTS, 16, 120, 265, 26}, {IDOK, 111, 180, 75, 25}});
 }
 
 TEST(ShowAddFeedsDialog, GivesBackTheTitleOnlyWhenAccepted) {
@@ -649,7 +602,7 @@ TEST(AboutBox, EnterEscAndTheButtonCloseIt) {
         std::string product, version, comments;
         bool hasIcon = false;
         RECT client{};
-        ModalDriver driver("About", [&](HWND h) {
+        ModalDriver driver(testutil::kAboutCaption, [&](HWND h) {
             product = TextOf(GetDlgItem(h, IDC_PRODUCTNAME));
             version = TextOf(GetDlgItem(h, IDC_VERSION));
             comments = TextOf(GetDlgItem(h, IDC_COMMENTS));
@@ -665,12 +618,13 @@ TEST(AboutBox, EnterEscAndTheButtonCloseIt) {
         EXPECT_TRUE(hasIcon);
         EXPECT_EQ(client.right, 298);
         EXPECT_EQ(client.bottom, 213);
-        EXPECT_EQ(FindOwnWindow("About"), nullptr);
+        EXPECT_EQ(FindOwnWindow(testutil::kAboutCaption), nullptr);
     }
 }
 
 TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
-    HIMAGELIST il = CreateSortImages();
+    const platform::TImageList images = CreateSortImages();
+    const HIMAGELIST il = images.Get();
     ASSERT_NE(il, nullptr);
     EXPECT_EQ(ImageList_GetImageCount(il), 2);
     int cx = 0, cy = 0;
@@ -681,16 +635,16 @@ TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
     // each image onto white and onto black and compare.
     for (int image = 0; image < 2; ++image) {
         SCOPED_TRACE(image);
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-        HGDIOBJ old = SelectObject(dc, bmp);
+        const platform::TWindowDC screen(nullptr);
+        const platform::TMemoryDC memory(CreateCompatibleDC(screen.Get()));
+        const platform::TBitmap bmp(CreateCompatibleBitmap(screen.Get(), 16, 16));
+        const platform::TSelectObject into(memory.Get(), bmp.Get());
+        const HDC dc = memory.Get();
         int opaque = 0, transparent = 0;
         for (COLORREF back : {RGB(255, 255, 255), RGB(0, 0, 0)}) {
-            HBRUSH b = CreateSolidBrush(back);
+            const platform::TBrush b(CreateSolidBrush(back));
             RECT all{0, 0, 16, 16};
-            FillRect(dc, &all, b);
-            DeleteObject(b);
+            FillRect(dc, &all, b.Get());
             ImageList_Draw(il, image, dc, 0, 0, ILD_TRANSPARENT);
             if (back == RGB(0, 0, 0)) {
                 for (int y = 0; y < 16; ++y)
@@ -718,12 +672,7 @@ TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
         }
         if (image == 0) EXPECT_LT(topWidth, bottomWidth);
         else EXPECT_GT(topWidth, bottomWidth);
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, screen);
     }
-    ImageList_Destroy(il);
 }
 
 int main(int argc, char** argv) {

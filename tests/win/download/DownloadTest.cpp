@@ -16,6 +16,8 @@
 #include "news/XMLNews.h"
 #include "platform/Event.h"
 
+using testutil::GatedRoute;
+using testutil::HttpGate;
 using testutil::HttpRoute;
 using testutil::LoopbackHttpServer;
 
@@ -29,16 +31,6 @@ std::string RandomBytes(size_t n, unsigned seed) {
 }
 
 std::string Contents(const TMemoryStream& s) { return std::string(s.Memory(), static_cast<size_t>(s.Size())); }
-
-// A gate the server waits at after the first block, opened on every path so
-// that a failing test never leaves the server thread waiting.
-struct Gate {
-    HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ~Gate() {
-        SetEvent(h);
-        CloseHandle(h);
-    }
-};
 
 const char kDirectory[] =
     "<?xml version=\"1.0\"?>\r\n"
@@ -137,17 +129,13 @@ TEST(DownloadToStream, StopEventAlreadySignalledDiscardsTheBody) {
 
 TEST(DownloadToStream, StopEventSignalledMidFetchEndsItAtTheNextBlock) {
     LoopbackHttpServer server;
-    Gate gate;
-    HttpRoute r;
-    r.body = RandomBytes(500000, 6);
-    r.blockSize = 8192;
-    r.gate = gate.h;
-    server.Route("/slow", r);
+    HttpGate gate;
+    server.Route("/slow", GatedRoute(RandomBytes(500000, 6), gate, 8192));
     platform::TEvent stop(StopEventName, true, false);
     std::thread canceller([&] {
         WaitForSingleObject(server.FirstBlockSent(), 10000);
         stop.SetEvent();
-        SetEvent(gate.h);
+        gate.Open();
     });
     TMemoryStream s;
     EXPECT_FALSE(DownloadToStream(server.Url("/slow"), s));
@@ -225,17 +213,14 @@ TEST(Downloader, ParsedChannelsAreCopiesThatOutliveTheDocument) {
 
 TEST(Downloader, StopEventMidFetchGivesFailedAndCancelled) {
     LoopbackHttpServer server;
-    Gate gate;
-    HttpRoute r{200, kDirectory + std::string(200000, ' ')};
-    r.blockSize = 4096;
-    r.gate = gate.h;
-    server.Route("/slow.opml", r);
+    HttpGate gate;
+    server.Route("/slow.opml", GatedRoute(kDirectory + std::string(200000, ' '), gate));
     const Results res = RunDownloader(server.Url("/slow.opml"), [&] {
         // The progress window's Cancel holds its own object on the name.
         platform::TEvent stop(StopEventName, true, false);
         ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 10000), WAIT_OBJECT_0);
         stop.SetEvent();
-        SetEvent(gate.h);
+        gate.Open();
     });
     EXPECT_TRUE(res.failed);
     EXPECT_FALSE(res.hasParser);
@@ -244,11 +229,8 @@ TEST(Downloader, StopEventMidFetchGivesFailedAndCancelled) {
 
 TEST(Downloader, DestructionWaitsForTheRunningThread) {
     LoopbackHttpServer server;
-    Gate gate;
-    HttpRoute r{200, kDirectory + std::string(100000, ' ')};
-    r.blockSize = 4096;
-    r.gate = gate.h;
-    server.Route("/slow.opml", r);
+    HttpGate gate;
+    server.Route("/slow.opml", GatedRoute(kDirectory + std::string(100000, ' '), gate));
     std::atomic<bool> opened{false};
     std::thread opener;
     {
@@ -259,7 +241,7 @@ TEST(Downloader, DestructionWaitsForTheRunningThread) {
         opener = std::thread([&] {
             Sleep(200);
             opened = true;
-            SetEvent(gate.h);
+            gate.Open();
         });
     }  // blocks until the thread has read the rest and finished
     EXPECT_TRUE(opened) << "the destructor returned while the thread was still fetching";
