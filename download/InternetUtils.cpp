@@ -183,7 +183,6 @@ bool FetchToStream(const std::string& URL, TMemoryStream& Stream, TFetchControl&
     } catch (const std::exception&) {
         ok = false;  // no memory for the body: a failed download
     }
-    Control.CloseHandles();
     if (!ok) Stream.Clear();
     return ok;
 }

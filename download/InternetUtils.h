@@ -69,7 +69,10 @@ private:
 };
 
 // Fetches URL into Stream (emptied first; on return positioned at its end)
-// within Control's limits, testing its stop event after every block. True
+// within Control's limits, testing its stop event after every block. The
+// WinInet handles stay with Control until its CloseHandles or its end: Wine
+// reads what is left of an announced body as the request closes, so a worker
+// reports its outcome first and closes after. True
 // exactly when the whole body arrived and holds at least one byte; on false
 // the stream is empty. Fails on an HTTP status other than 200 (redirects
 // 301, 302, 303, 307 and 308 to http or https are followed, up to
@@ -81,7 +84,7 @@ private:
 bool FetchToStream(const std::string& URL, TMemoryStream& Stream, TFetchControl& Control);
 
 // FetchToStream with the named stop event "stopdownload.feeds.xml" and the
-// default limits, nobody watching.
+// default limits, nobody watching; the handles are closed on return.
 bool DownloadToStream(const std::string& URL, TMemoryStream& Stream);
 
 // The status check of an opened URL: HTTP answers pass only with status 200;

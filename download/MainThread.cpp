@@ -115,6 +115,9 @@ void TDownloadState::Execute() {
     }
     Fetch.Finish();
     FinishEvent.SetEvent();
+    // Only now: closing may take a while (see FetchToStream), and nobody
+    // waits for it. The thread lets go of its own things only from here on.
+    Fetch.CloseHandles();
 }
 
 // Builds and parses the fetched body. Errors of the toolkit are raised out of
@@ -140,6 +143,12 @@ TFetchVerdict AwaitFetchWorker(platform::TThread& worker, TFetchControl& control
     handles.insert(handles.end(), wake.begin(), wake.end());
     for (;;) {
         if (worker.WaitFor(0)) return TFetchVerdict::Wait;
+        if (control.State() == TWorkState::Done) {
+            // Its results are written; what it still does (closing its
+            // connection, releasing its memory) touches nothing of ours.
+            worker.Abandon();
+            return TFetchVerdict::Wait;
+        }
         const TFetchVerdict verdict = control.Watch(FetchTick());
         if (verdict != TFetchVerdict::Wait) {
             worker.Abandon();

@@ -24,9 +24,10 @@ using TWaitForAny = std::function<void(std::span<const HANDLE> handles, DWORD ti
 // How often a waiting thread looks at the fetch it watches, at the longest.
 inline constexpr DWORD WatchTickMs = 100;
 
-// Waits, through `wait`, until `worker` has ended or its fetch has been given
-// up: the fetch is watched every WatchTickMs (TFetchControl::Watch), and the
-// thread is abandoned when it is given up. A signal of the stop event, or of
+// Waits, through `wait`, until `worker` has finished its work (TFetchWatch::
+// Finish) or its fetch has been given up: the fetch is watched every
+// WatchTickMs (TFetchControl::Watch). Either way a thread that is still
+// running is abandoned: it touches nothing but what it shares. A signal of the stop event, or of
 // one of `wake`, ends a wait early: each wakes it once, since a manual-reset
 // event may stay signalled for good. The verdict that gave the fetch up, or
 // Wait when the thread ended on its own.
@@ -41,7 +42,7 @@ public:
     // Suspended; write URL, then Resume. The fetch keeps `limits`.
     explicit TDownloader(const TFetchLimits& limits = {});
     // Waits for a started thread as AwaitResults does, without handling
-    // messages, then releases the events.
+    // messages (so within the same bounds), then releases the events.
     ~TDownloader() override;
 
     // The work's fields live in a state that the running thread shares, so a
@@ -56,8 +57,8 @@ public:
     bool& Failed;     // the download failed or an error was raised
     bool& Cancelled;  // the stop event was signalled when the work ended
 
-    // Waits until the results are final, with a bound: the thread has ended,
-    // or its fetch was given up because a time limit passed (Failed) or a
+    // Waits until the results are final, with a bound: the thread has
+    // finished its work, or its fetch was given up because a time limit passed (Failed) or a
     // stop went unnoticed (Failed and Cancelled). The finish event wakes the
     // wait, but only the thread's own end counts: the event's name is shared
     // with every other instance. `wait` blocks (a GUI thread handles its
