@@ -106,6 +106,43 @@ private:
     unsigned short port_ = 0;
 };
 
+// Accepts, reads the request and never answers (until the server goes).
+inline HttpRoute SilentRoute() {
+    HttpRoute r;
+    r.stallBeforeHeaders = true;
+    return r;
+}
+
+// Answers 200 with `body` in blocks of `blockSize`, and goes silent, the
+// connection held, after `after` bytes of it (0: right after the headers).
+inline HttpRoute StallingRoute(std::string body, size_t after, size_t blockSize = 8192) {
+    HttpRoute r;
+    r.body = std::move(body);
+    r.stallAfter = after;
+    r.blockSize = blockSize;
+    return r;
+}
+
+// Announces `length` bytes, sends `sent` of them at once and then holds: a
+// line brings a huge body at its own pace.
+inline HttpRoute HugeRoute(long long length, size_t sent) {
+    HttpRoute r;
+    r.body.assign(64 * 1024, ' ');
+    r.announcedLength = length;
+    r.endless = true;
+    r.stallAfter = sent;
+    return r;
+}
+
+// A body without a length that never ends.
+inline HttpRoute EndlessRoute() {
+    HttpRoute r;
+    r.body.assign(64 * 1024, ' ');
+    r.announceLength = false;
+    r.endless = true;
+    return r;
+}
+
 // An answer that redirects to `location` with `status`.
 inline HttpRoute RedirectRoute(int status, const std::string& location) {
     HttpRoute r;

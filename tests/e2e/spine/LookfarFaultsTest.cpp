@@ -73,13 +73,8 @@ ULONGLONG ProcessStartAndEndMs() {
 TEST(LookfarFaults, ConfirmedCancelEndsTheProgramInEveryState) {
     LoopbackHttpServer server;
     SilentListener neverAccepts;
-    HttpRoute silent{200, kDirectory};
-    silent.stallBeforeHeaders = true;
-    server.Route("/silent.xml", silent);
-    HttpRoute half{200, kDirectory + std::string(200000, ' ')};
-    half.blockSize = 8192;
-    half.stallAfter = 100000;
-    server.Route("/half.xml", half);
+    server.Route("/silent.xml", SilentRoute());
+    server.Route("/half.xml", StallingRoute(kDirectory + std::string(200000, ' '), 100000));
     server.Route("/moved.xml", RedirectRoute(302, "/silent.xml"));
     HttpGate gate;
     // Close to the size limit, so that building and parsing take longest.
@@ -133,16 +128,9 @@ TEST(LookfarFaults, ConfirmedCancelEndsTheProgramInEveryState) {
 TEST(LookfarFaults, SilentServersEndInTheDownloadBoxAfterTheTimeLimit) {
     LoopbackHttpServer server;
     SilentListener neverAccepts;
-    HttpRoute silent{200, kDirectory};
-    silent.stallBeforeHeaders = true;
-    server.Route("/silent.xml", silent);
-    HttpRoute headersOnly{200, kDirectory};
-    headersOnly.stallAfter = 0;
-    server.Route("/headers-only.xml", headersOnly);
-    HttpRoute half{200, kDirectory + std::string(200000, ' ')};
-    half.blockSize = 8192;
-    half.stallAfter = 100000;
-    server.Route("/half.xml", half);
+    server.Route("/silent.xml", SilentRoute());
+    server.Route("/headers-only.xml", StallingRoute(kDirectory, 0));
+    server.Route("/half.xml", StallingRoute(kDirectory + std::string(200000, ' '), 100000));
     struct Instance {
         const char* what;
         std::string url;
@@ -224,16 +212,9 @@ TEST(LookfarFaults, RedirectLoopsAndOversizedBodiesEndInTheDownloadBox) {
     LoopbackHttpServer server;
     server.Route("/self.xml", RedirectRoute(301, "/self.xml"));
     // Several gigabytes announced: refused before a byte of the body is read.
-    HttpRoute huge{200, std::string(64 * 1024, ' ')};
-    huge.announcedLength = 6LL << 30;
-    huge.endless = true;
-    huge.stallAfter = 1 << 20;
-    server.Route("/huge.xml", huge);
+    server.Route("/huge.xml", HugeRoute(6LL << 30, 1 << 20));
     // No length, and no end: refused as it grows past the limit.
-    HttpRoute endless{200, std::string(64 * 1024, ' ')};
-    endless.announceLength = false;
-    endless.endless = true;
-    server.Route("/endless.xml", endless);
+    server.Route("/endless.xml", EndlessRoute());
     struct Case {
         const char* what;
         const char* path;
@@ -262,9 +243,7 @@ TEST(LookfarFaults, RedirectLoopsAndOversizedBodiesEndInTheDownloadBox) {
 
 TEST(LookfarFaults, ALookfarStartedAfterACancelledStuckOneWorks) {
     LoopbackHttpServer server;
-    HttpRoute silent{200, kDirectory};
-    silent.stallBeforeHeaders = true;
-    server.Route("/silent.xml", silent);
+    server.Route("/silent.xml", SilentRoute());
     server.Route("/dir.xml", HttpRoute{200, kDirectory});
     {
         const std::unique_ptr<ChildProcess> stuck = StartLookfar(server.Url("/silent.xml"));

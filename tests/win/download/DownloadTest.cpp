@@ -439,27 +439,13 @@ TEST(Downloader, MisbehavingServersEndInAFailureWithinTheLimits) {
     const TFetchLimits limits = TestLimits();
     LoopbackHttpServer server;
     testutil::SilentListener neverAccepts;
-    HttpRoute silent{200, kDirectory};
-    silent.stallBeforeHeaders = true;
-    server.Route("/silent.opml", silent);
-    HttpRoute headersOnly{200, kDirectory};
-    headersOnly.stallAfter = 0;
-    server.Route("/headers-only.opml", headersOnly);
-    HttpRoute half{200, kDirectory + std::string(40000, ' ')};
-    half.blockSize = 1000;
-    half.stallAfter = 20000;
-    server.Route("/half.opml", half);
+    server.Route("/silent.opml", testutil::SilentRoute());
+    server.Route("/headers-only.opml", testutil::StallingRoute(kDirectory, 0));
+    server.Route("/half.opml", testutil::StallingRoute(kDirectory + std::string(40000, ' '), 20000, 1000));
     server.Route("/self.opml", testutil::RedirectRoute(301, "/self.opml"));
     // Sent in part, then held: see BodySizeLimit.
-    HttpRoute huge{200, std::string(64 * 1024, ' ')};
-    huge.announcedLength = 6LL << 30;
-    huge.endless = true;
-    huge.stallAfter = 256 * 1024;
-    server.Route("/huge.opml", huge);
-    HttpRoute endless{200, std::string(64 * 1024, ' ')};
-    endless.announceLength = false;
-    endless.endless = true;
-    server.Route("/endless.opml", endless);
+    server.Route("/huge.opml", testutil::HugeRoute(6LL << 30, 256 * 1024));
+    server.Route("/endless.opml", testutil::EndlessRoute());
     struct Case {
         const char* what;
         std::string url;
@@ -503,9 +489,7 @@ TEST(Downloader, MisbehavingServersEndInAFailureWithinTheLimits) {
 TEST(Downloader, AStopTheBlockedThreadCannotSeeEndsTheWaitAfterTheGrace) {
     const TFetchLimits limits = TestLimits();
     LoopbackHttpServer server;
-    HttpRoute silent{200, kDirectory};
-    silent.stallBeforeHeaders = true;
-    server.Route("/silent.opml", silent);
+    server.Route("/silent.opml", testutil::SilentRoute());
     ULONGLONG stoppedAt = 0;
     const Watched w = RunWatched(server.Url("/silent.opml"), limits, [&](TDownloader& d) {
         ASSERT_EQ(WaitForSingleObject(server.Stalled(), 10000), WAIT_OBJECT_0);
@@ -542,10 +526,10 @@ TEST(Downloader, AThreadThatWakesAfterBeingGivenUpTouchesNothing) {
     }
     // A directory of three channels that arrives only after the wait gave up.
     testutil::HttpGate late;
-    HttpRoute held{200,
-                   "<opml><body><outline text=\"A\" xmlUrl=\"http://a/\"/><outline text=\"B\" xmlUrl=\"http://b/\"/>"
-                   "<outline text=\"C\" xmlUrl=\"http://c/\"/></body></opml>"};
-    held.stallBeforeHeaders = true;
+    HttpRoute held = testutil::SilentRoute();
+    held.body =
+        "<opml><body><outline text=\"A\" xmlUrl=\"http://a/\"/><outline text=\"B\" xmlUrl=\"http://b/\"/>"
+        "<outline text=\"C\" xmlUrl=\"http://c/\"/></body></opml>";
     held.resume = late.Handle();
     server.Route("/held.opml", held);
     TDownloader d(limits);
@@ -571,9 +555,7 @@ TEST(Downloader, AThreadThatWakesAfterBeingGivenUpTouchesNothing) {
 TEST(Downloader, DestructionGivesUpAFetchThatPassesItsLimit) {
     const TFetchLimits limits = TestLimits();
     LoopbackHttpServer server;
-    HttpRoute silent{200, kDirectory};
-    silent.stallBeforeHeaders = true;
-    server.Route("/silent.opml", silent);
+    server.Route("/silent.opml", testutil::SilentRoute());
     const ULONGLONG start = GetTickCount64();
     {
         TDownloader d(limits);
