@@ -26,6 +26,21 @@ inline uint64_t FetchTick() noexcept { return GetTickCount64(); }
 // fetch under way. Hold it by shared_ptr on both threads: a watcher that
 // gives the fetch up may go while the fetching thread is still blocked in a
 // call, and that thread must still find all of this when it wakes.
+//
+// A worker of one's own (TDownloader is one) follows the same steps:
+//   auto control = std::make_shared<TFetchControl>("", limits);  // private stop
+//   platform::TThread worker([control, url, results] {
+//       TMemoryStream body;
+//       const bool ok = FetchToStream(url, body, *control);
+//       if (!control->BeginWork()) return;  // given up: touch nothing more
+//       ... use the body, write the results ...
+//       control->Finish();
+//       control->CloseHandles();
+//   });
+//   worker.Resume();
+//   AwaitFetchWorker(worker, *control, wait);  // download/MainThread.h
+// or, from a window's timer, control->Watch(FetchTick()) and, on a verdict,
+// worker.Abandon(). Setting control->StopEvent() is that window's Cancel.
 class TFetchControl : public TFetchWatch {
 public:
     // The stop signal is the manual-reset event of that name (opened, or
