@@ -125,13 +125,25 @@ void TApplication::HandleMessage() {
         MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
-void TApplication::ProcessMessagesUntil(HANDLE h) {
-    while (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
+void TApplication::ProcessMessagesUntil(HANDLE h) { ProcessMessagesFor({&h, 1}, INFINITE); }
+
+int TApplication::ProcessMessagesFor(std::span<const HANDLE> handles, DWORD timeoutMs) {
+    const DWORD n = static_cast<DWORD>(handles.size());
+    const ULONGLONG deadline = timeoutMs == INFINITE ? 0 : GetTickCount64() + timeoutMs;
+    for (;;) {
+        const DWORD ready = n ? WaitForMultipleObjects(n, handles.data(), FALSE, 0) : WAIT_TIMEOUT;
+        if (ready < WAIT_OBJECT_0 + n) return static_cast<int>(ready - WAIT_OBJECT_0);
         ProcessMessages();
-        if (WaitForSingleObject(h, 0) != WAIT_TIMEOUT) break;
-        // Sleep until a message arrives or the handle is signalled; with
-        // MWMO_INPUTAVAILABLE a message that is already queued wakes us too.
-        MsgWaitForMultipleObjectsEx(1, &h, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        DWORD left = INFINITE;
+        if (timeoutMs != INFINITE) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline) return -1;
+            left = static_cast<DWORD>(deadline - now);
+        }
+        // Sleep until a message arrives, a handle is signalled or the time is
+        // up; with MWMO_INPUTAVAILABLE a message that is already queued wakes
+        // us too.
+        MsgWaitForMultipleObjectsEx(n, handles.data(), left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 

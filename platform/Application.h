@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     // Processes messages until `h` is signalled. Blocks between events, so a
     // long wait costs no processor time.
     void ProcessMessagesUntil(HANDLE h);
+    // Processes messages until one of `handles` is signalled or `timeoutMs`
+    // has passed (INFINITE: no time limit), blocking between events. The
+    // index of a signalled handle, or -1 when the time ran out.
+    int ProcessMessagesFor(std::span<const HANDLE> handles, DWORD timeoutMs);
 
     // A message box owned by the active form (or the owner window), with the
     // other windows of the program disabled while it is open. Returns its result.

@@ -215,6 +215,32 @@ TEST(Forms, ProcessMessagesUntilHandlesMessagesAndEndsOnTheSignal) {
     EXPECT_TRUE(done.IsSet());
 }
 
+TEST(Forms, ProcessMessagesForEndsOnASignalOrWhenTheTimeIsUp) {
+    platform::TEvent first("", true, false), second("", true, false);
+    const HANDLE both[] = {first.Handle(), second.Handle()};
+    Log log;
+    auto f = platform::CreateForm<TfrmTest>(log);
+    f->Show();
+    // The time runs out, with the messages handled meanwhile.
+    PostMessageA(f->Item(IDC_EDIT), WM_KEYDOWN, VK_F1, 0);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Application().ProcessMessagesFor(both, 200), -1);
+    EXPECT_GE(GetTickCount64() - start, 200u);
+    EXPECT_EQ(log.helps, 1) << "messages are handled while waiting";
+    // A signal ends it, with the signalled handle's index, before the time.
+    log.helpedEvent.ResetEvent();
+    std::thread t([&] {
+        PostMessageA(f->Item(IDC_EDIT), WM_KEYDOWN, VK_F1, 0);
+        log.helpedEvent.WaitFor(30000);
+        second.SetEvent();
+    });
+    EXPECT_EQ(Application().ProcessMessagesFor(both, INFINITE), 1);
+    t.join();
+    EXPECT_EQ(log.helps, 2);
+    // A handle that is signalled already: at once.
+    EXPECT_EQ(Application().ProcessMessagesFor(both, 0), 1);
+}
+
 // These end the application's life (Terminate is for good), so they run in a
 // process of their own: see CMakeLists.txt.
 TEST(FormsTerminating, ClosingTheMainFormTerminatesAndLaterModalFormsEndAtOnce) {
