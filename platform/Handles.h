@@ -62,6 +62,10 @@ using TMenu = Owned<MenuTraits>;
 using ImageListTraits = NullHandleTraits<HIMAGELIST, ImageList_Destroy>;
 using TImageList = Owned<ImageListTraits>;
 
+// Movable global memory (GlobalAlloc), until it is handed to the clipboard.
+using GlobalMemoryTraits = NullHandleTraits<HGLOBAL, GlobalFree>;
+using TGlobalMemory = Owned<GlobalMemoryTraits>;
+
 using AcceleratorTraits = NullHandleTraits<HACCEL, DestroyAcceleratorTable>;
 using TAccelerators = Owned<AcceleratorTraits>;
 

@@ -110,7 +110,11 @@ void Publish() {
         if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
             std::fwrite(text.data(), 1, text.size(), f);
             std::fclose(f);
-            MoveFileExA(tmp.c_str(), outFile.c_str(), MOVEFILE_REPLACE_EXISTING);
+            // A reader that has the file open for a moment makes the rename
+            // fail; a failed one would leave the last reading in place.
+            for (int attempt = 0;
+                 attempt < 100 && !MoveFileExA(tmp.c_str(), outFile.c_str(), MOVEFILE_REPLACE_EXISTING); ++attempt)
+                Sleep(10);
         }
     }
 }

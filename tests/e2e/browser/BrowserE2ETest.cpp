@@ -10,14 +10,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ClipboardUtil.h"
 #include "LookfarTexts.h"
 #include "LoopbackHttpServer.h"
 #include "Screenshot.h"
 #include "WinTestUtil.h"
 #include "WindowDriver.h"
+#include "app/BrowserLogic.h"
 #include "app/BrowserRes.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"
@@ -106,6 +109,28 @@ std::vector<std::string> RemoteColumn(HWND list, int sub) {
     std::vector<std::string> out;
     const int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) out.push_back(RemoteItemText(list, i, sub));
+    return out;
+}
+
+// The image the first column shows for a row (-1: none).
+int RemoteItemImage(HWND list, int row) {
+    RemoteBuffer buf(list, sizeof(LVITEMA));
+    LVITEMA item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = -7;  // the window must answer
+    if (!buf.Write(0, &item, sizeof item)) return -7;
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(buf.At(0)));
+    buf.Read(0, &item, sizeof item);
+    return item.iImage;
+}
+
+// Titles of the rows that carry the mark of a channel in the sidebar.
+std::vector<std::string> RemoteMarked(HWND list) {
+    std::vector<std::string> out;
+    const std::vector<std::string> titles = RemoteColumn(list, 0);
+    for (int i = 0; i < static_cast<int>(titles.size()); ++i)
+        if (RemoteItemImage(list, i) == kSubscribedImage) out.push_back(titles[static_cast<size_t>(i)]);
     return out;
 }
 
@@ -277,6 +302,73 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     }
     // Nothing is saved on closing: the registry is as the last subscription left it.
     EXPECT_EQ(StoredSidebarTabs(), tabs);
+    const HWND listenerWindow = listener->WaitForWindow(kListenerCaption, 2000);
+    if (listenerWindow) PostMessageA(listenerWindow, WM_CLOSE, 0, 0);
+}
+
+// The marks follow the sidebar's tab list as Lookfar's own subscription and
+// another program change it; typing a name selects its row; Copy puts the
+// selected URL on the clipboard that other programs read. (The rows' tips
+// are read by the forms test: a list view's notifications carry pointers
+// and do not cross processes.)
+TEST_F(BrowserEndToEnd, MarksFollowTheSidebarTypingFindsAndCopyReachesOtherPrograms) {
+    PutTab("Tab0", "Harbour", "http://regional.example/harbour/news.rss", "");
+    auto listener = StartListener();
+    ChildProcess lookfar(LookfarCommand());
+    ASSERT_TRUE(lookfar.Started());
+    const HWND browser = lookfar.WaitForDialog(kBrowserCaption);
+    ASSERT_NE(browser, nullptr) << "no browser window";
+    const HWND list = GetDlgItem(browser, IDC_LVBROWSER);
+    const HWND status = GetDlgItem(browser, IDC_SBSTATUS);
+    EXPECT_EQ(RemoteMarked(list), std::vector<std::string>{"Harbour Town Gazette"});
+    EXPECT_TRUE(Shot(browser, "browser-marks-one-channel-already-in-the-sidebar"));
+
+    // Name ascending: apple, Byteward, Chess, Energy, Harbour, Kitchen, ...
+    PostMessageA(list, WM_CHAR, 'k', 1);
+    PostMessageA(list, WM_CHAR, 'I', 1);
+    EXPECT_TRUE(WaitUntil([&] { return RemotePanel(status, 1) == "http://culture.example/kitchen/feed.xml"; }))
+        << "typing found no row: " << RemotePanel(status, 1);
+    EXPECT_EQ(RemotePanel(status, 0), "12 channels");
+
+    EXPECT_NE(Subscribe(lookfar, browser, 5, "Kitchen", 1).find("Tab1|Kitchen|http://culture.example/kitchen/feed.xml"),
+              std::string::npos);
+    EXPECT_TRUE(WaitUntil([&] {
+        return RemoteMarked(list) == std::vector<std::string>{"Harbour Town Gazette", "Kitchen Physics"};
+    })) << "no mark after subscribing";
+    EXPECT_TRUE(Shot(browser, "browser-marks-after-subscribing"));
+
+    // Another program changes the tab list and broadcasts the notice.
+    platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kSidebarTabsKey);
+    PutTab("Tab0", "Zero days", "http://techfeeds.example/zeroday/rss.xml", "");
+    PutTab("Tab1", "Kitchen", "http://culture.example/kitchen/feed.xml", "");
+    PutTab("Tab2", "Kitchen at home", "http://culture.example/kitchen/feed.xml", "");
+    {
+        ChildProcess other(ProgramCommand("TallyListener.exe", "/broadcast"));
+        ASSERT_TRUE(other.Started());
+        EXPECT_TRUE(WaitUntil([&] {
+            return RemoteMarked(list) == std::vector<std::string>{"Kitchen Physics", "Zero Day Watch"};
+        })) << "the marks did not follow the other program's change";
+        const HWND otherWindow = other.WaitForWindow(kListenerCaption, 2000);
+        if (otherWindow) PostMessageA(otherWindow, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(other.WaitForExit());
+    }
+    EXPECT_TRUE(Shot(browser, "browser-marks-after-another-program-changed-the-tabs"));
+
+    // Copy, as Ctrl+C gives it, on the row still selected. The test reads
+    // the clipboard while Lookfar may be writing it: each side finds it
+    // busy now and then, and tries again.
+    ASSERT_TRUE(PutClipboardText("before the copy"));
+    PostMessageA(browser, WM_COMMAND, IDM_COPY, 0);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(WaitUntil([&] {
+        copied = ClipboardBytes(CF_TEXT);
+        return copied == "http://culture.example/kitchen/feed.xml";
+    })) << copied.value_or("<clipboard busy>");
+    EXPECT_EQ(FindVisibleWindow(lookfar.Id(), kBrowserTitle, kDialogClass), nullptr) << "an error box";
+
+    PostMessageA(browser, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(lookfar.WaitForExit());
+    EXPECT_EQ(lookfar.ExitCode(), 0u);
     const HWND listenerWindow = listener->WaitForWindow(kListenerCaption, 2000);
     if (listenerWindow) PostMessageA(listenerWindow, WM_CLOSE, 0, 0);
 }
