@@ -4,14 +4,11 @@
 
 namespace {
 
-struct TBounds {
-    int id, left, top, width, height;
-};
-
-// Client pixels. The panel's items are placed inside it, at the panel's
-// origin (8, 8) plus their own offsets.
+// The box's layout in client pixels. The panel's items are placed inside it,
+// at the panel's origin plus their own offsets.
+constexpr int kClientWidth = 298, kClientHeight = 213;
 constexpr int kPanelX = 8, kPanelY = 8;
-constexpr TBounds kLayout[] = {
+constexpr platform::TControlBounds kLayout[] = {
     {IDC_PANEL1, kPanelX, kPanelY, 281, 161},
     {IDC_PROGRAMICON, kPanelX + 8, kPanelY + 8, 65, 57},
     {IDC_PRODUCTNAME, kPanelX + 88, kPanelY + 16, 180, 14},
@@ -30,8 +27,7 @@ TAboutBox::TAboutBox() : TForm(IDD_ABOUTBOX) {
 }
 
 void TAboutBox::FormCreate() {
-    SetClientSize(298, 213);
-    for (const TBounds& b : kLayout) SetItemBounds(b.id, b.left, b.top, b.width, b.height);
+    ApplyLayout(kClientWidth, kClientHeight, kLayout);
     CenterOnScreen();
 }
 

@@ -5,12 +5,9 @@
 
 namespace {
 
-struct TBounds {
-    int id, left, top, width, height;
-};
-
-// Client pixels of every control.
-constexpr TBounds kLayout[] = {
+// The dialog's layout in client pixels.
+constexpr int kClientWidth = 458, kClientHeight = 154;
+constexpr platform::TControlBounds kLayout[] = {
     {IDC_LABEL1, 16, 8, 300, 14},
     {IDC_LABEL2, 16, 40, 38, 14},
     {IDC_EDTITLE, 56, 40, 385, 21},
@@ -28,8 +25,7 @@ TfrmAddFeeds::TfrmAddFeeds() : TForm(IDD_ADDFEEDS) {
 }
 
 void TfrmAddFeeds::FormCreate() {
-    SetClientSize(458, 154);
-    for (const TBounds& b : kLayout) SetItemBounds(b.id, b.left, b.top, b.width, b.height);
+    ApplyLayout(kClientWidth, kClientHeight, kLayout);
     SetItemFont(IDC_LABEL1, "Tahoma", -11, true);
 }
 

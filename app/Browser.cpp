@@ -9,6 +9,7 @@
 #include "app/HtmlHlp.h"
 #include "app/Resources.h"
 #include "news/XMLNews.h"
+#include "platform/Clipboard.h"
 #include "platform/Module.h"
 #include "sidebar/Configuration.h"
 #include "sidebar/HiddenWindow.h"
@@ -25,53 +26,100 @@ struct TColumn {
 };
 constexpr TColumn kColumns[] = {{"Name", 200}, {"Description", 635}};
 
-// One 16x16 triangle on a magenta background that the mask takes out.
-HBITMAP DrawTriangle(HDC screen, bool up) {
-    const COLORREF kTransparent = RGB(255, 0, 255);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-    if (!dc || !bmp) {
-        if (dc) DeleteDC(dc);
-        if (bmp) DeleteObject(bmp);
-        return nullptr;
+constexpr COLORREF kTransparent = RGB(255, 0, 255);
+
+// One 16x16 image: a line through `points` (closed into an outline when
+// `closed`) on a magenta background that the mask takes out.
+platform::TBitmap DrawImage(HDC screen, COLORREF color, int width, const POINT* points, int count, bool closed) {
+    const platform::TMemoryDC dc(CreateCompatibleDC(screen));
+    platform::TBitmap bmp(CreateCompatibleBitmap(screen, 16, 16));
+    const platform::TBrush back(CreateSolidBrush(kTransparent));
+    const platform::TPen pen(CreatePen(PS_SOLID, width, color));
+    if (!dc || !bmp || !back || !pen) return {};
+    {
+        // Everything is selected out again before the bitmap leaves the DC.
+        const platform::TSelectObject withBitmap(dc.Get(), bmp.Get());
+        const RECT all{0, 0, 16, 16};
+        FillRect(dc.Get(), &all, back.Get());
+        const platform::TSelectObject withPen(dc.Get(), pen.Get());
+        const platform::TSelectObject withBrush(dc.Get(), GetStockObject(NULL_BRUSH));
+        if (closed) Polygon(dc.Get(), points, count);
+        else Polyline(dc.Get(), points, count);
     }
-    HGDIOBJ oldBmp = SelectObject(dc, bmp);
-    HBRUSH back = CreateSolidBrush(kTransparent);
-    const RECT all{0, 0, 16, 16};
-    FillRect(dc, &all, back);
-    DeleteObject(back);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    const POINT upPts[] = {{3, 11}, {12, 11}, {7, 3}, {8, 3}};
-    const POINT downPts[] = {{3, 4}, {12, 4}, {8, 12}, {7, 12}};
-    Polygon(dc, up ? upPts : downPts, 4);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-    SelectObject(dc, oldBmp);
-    DeleteDC(dc);
     return bmp;
+}
+
+void AddImage(HIMAGELIST il, const platform::TBitmap& bmp, const char* what) {
+    if (!bmp || ImageList_AddMasked(il, bmp.Get(), kTransparent) < 0)
+        throw std::runtime_error(std::string("Cannot draw the ") + what);
+}
+
+// The list view asks in the character set of whoever draws; the records hold
+// ANSI text.
+std::wstring Widen(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(std::max(0, n)), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+    return w;
+}
+
+std::string Narrow(const wchar_t* text, UINT codePage = CP_ACP) {
+    const int n = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return {};
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, text, -1, s.data(), n, nullptr, nullptr);
+    s.resize(static_cast<std::size_t>(n - 1));
+    return s;
+}
+
+std::string AnsiToUtf8(const std::string& text) { return Narrow(Widen(text).c_str(), CP_UTF8); }
+
+// Text into a buffer of `size` characters the list view gave, cut to fit.
+void PutText(char* buffer, int size, const std::string& text) { lstrcpynA(buffer, text.c_str(), size); }
+void PutText(wchar_t* buffer, int size, const std::string& text) { lstrcpynW(buffer, Widen(text).c_str(), size); }
+int TextLength(const char* text) { return lstrlenA(text); }
+int TextLength(const wchar_t* text) { return lstrlenW(text); }
+
+// What the list view asks of a row: the record's title or description, and
+// the mark when the channel is in the sidebar already.
+template <class TItem>
+void FillRow(const TChannelRec* rec, bool marked, TItem& item) {
+    if (!rec) return;
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+        PutText(item.pszText, item.cchTextMax, item.iSubItem == 0 ? rec->Title : rec->Description);
+    if (item.mask & LVIF_IMAGE) item.iImage = marked && item.iSubItem == 0 ? kSubscribedImage : -1;
+}
+
+// The tip of a row: a row whose text is cut short comes with that text in
+// the buffer, and the note goes on a line of its own below it.
+template <class TTip>
+void FillTip(TTip& tip, const std::string& note) {
+    if (note.empty() || !tip.pszText || tip.cchTextMax <= 0) return;
+    const int used = (tip.dwFlags & LVGIT_UNFOLDED) ? 0 : TextLength(tip.pszText);
+    if (used == 0) return PutText(tip.pszText, tip.cchTextMax, note);
+    if (used + 2 < tip.cchTextMax) PutText(tip.pszText + used, tip.cchTextMax - used, "\r\n" + note);
 }
 
 }  // namespace
 
-HIMAGELIST CreateSortImages() {
-    HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+platform::TImageList CreateSortImages() {
+    platform::TImageList il(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1));
     if (!il) throw std::runtime_error("Cannot create the sort images");
-    HDC screen = GetDC(nullptr);
-    for (bool up : {true, false}) {
-        HBITMAP bmp = DrawTriangle(screen, up);
-        const int added = bmp ? ImageList_AddMasked(il, bmp, RGB(255, 0, 255)) : -1;
-        if (bmp) DeleteObject(bmp);
-        if (added < 0) {
-            ReleaseDC(nullptr, screen);
-            ImageList_Destroy(il);
-            throw std::runtime_error("Cannot draw the sort images");
-        }
-    }
-    ReleaseDC(nullptr, screen);
+    const platform::TWindowDC screen(nullptr);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const POINT up[] = {{3, 11}, {12, 11}, {7, 3}, {8, 3}};
+    const POINT down[] = {{3, 4}, {12, 4}, {8, 12}, {7, 12}};
+    AddImage(il.Get(), DrawImage(screen.Get(), shadow, 1, up, 4, true), "sort images");
+    AddImage(il.Get(), DrawImage(screen.Get(), shadow, 1, down, 4, true), "sort images");
     return il;
+}
+
+void AddSubscribedImage(HIMAGELIST images) {
+    if (ImageList_GetImageCount(images) != kSubscribedImage)
+        throw std::logic_error("The subscribed mark must follow the two sort images");
+    const platform::TWindowDC screen(nullptr);
+    const POINT tick[] = {{3, 8}, {6, 11}, {12, 4}};
+    AddImage(images, DrawImage(screen.Get(), RGB(0, 128, 0), 2, tick, 3, false), "subscribed mark");
 }
 
 TfrmBrowser::TfrmBrowser() : TForm(IDD_BROWSER) {
@@ -81,7 +129,12 @@ TfrmBrowser::TfrmBrowser() : TForm(IDD_BROWSER) {
     OnNotify(IDC_LVBROWSER, LVN_ITEMCHANGED, &TfrmBrowser::lvBrowserChange);
     OnNotify(IDC_LVBROWSER, LVN_ODSTATECHANGED, &TfrmBrowser::lvBrowserChange);
     OnNotify(IDC_LVBROWSER, NM_DBLCLK, &TfrmBrowser::lvBrowserDblClick);
+    OnNotify(IDC_LVBROWSER, LVN_GETINFOTIPA, &TfrmBrowser::lvBrowserInfoTip);
+    OnNotify(IDC_LVBROWSER, LVN_GETINFOTIPW, &TfrmBrowser::lvBrowserInfoTipW);
+    OnNotify(IDC_LVBROWSER, LVN_ODFINDITEMA, &TfrmBrowser::lvBrowserFindItem);
+    OnNotify(IDC_LVBROWSER, LVN_ODFINDITEMW, &TfrmBrowser::lvBrowserFindItemW);
     OnCommand(IDM_SUBSCRIBE, &TfrmBrowser::mnuSubscribeClick);
+    OnCommand(IDM_COPY, &TfrmBrowser::CopySelected);
     OnCommand(IDM_HELP, &TfrmBrowser::mnuHelpClick);
     OnCommand(IDM_ABOUT, &TfrmBrowser::mnuAboutClick);
     // Enter that the dialog manager turns into IDOK subscribes like the
@@ -101,10 +154,13 @@ void TfrmBrowser::FormCreate() {
     CenterOnScreen();
 
     const HWND lv = lvBrowser();
-    ListView_SetExtendedListViewStyleEx(lv, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    ilSortTypes_.reset(CreateSortImages());
-    ListView_SetImageList(lv, ilSortTypes_.get(), LVSIL_SMALL);
-    Header_SetImageList(ListView_GetHeader(lv), ilSortTypes_.get());
+    // The info tip tells which rows are in the sidebar already.
+    constexpr DWORD kExStyle = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP;
+    ListView_SetExtendedListViewStyleEx(lv, kExStyle, kExStyle);
+    ilSortTypes_ = CreateSortImages();
+    AddSubscribedImage(ilSortTypes_.Get());
+    ListView_SetImageList(lv, ilSortTypes_.Get(), LVSIL_SMALL);
+    Header_SetImageList(ListView_GetHeader(lv), ilSortTypes_.Get());
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
         LVCOLUMNA c{};
         c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
@@ -117,11 +173,14 @@ void TfrmBrowser::FormCreate() {
     }
     ApplyHeaderImages();
 
-    pmBrowserMenu_.reset(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_PMBROWSER)));
+    pmBrowserMenu_.Reset(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_PMBROWSER)));
     if (!pmBrowserMenu_) throw std::runtime_error("Cannot load the browser's menu");
-    pmBrowser_ = GetSubMenu(pmBrowserMenu_.get(), 0);
+    pmBrowser_ = GetSubMenu(pmBrowserMenu_.Get(), 0);
     SetMenuDefaultItem(pmBrowser_, IDM_SUBSCRIBE, FALSE);
+    // Space stays with the list: it is part of what type to find takes.
     SetShortcuts({{VK_RETURN, 0, IDM_SUBSCRIBE},
+                  {'C', FCONTROL, IDM_COPY},
+                  {VK_INSERT, FCONTROL, IDM_COPY},
                   {VK_F1, 0, IDM_HELP},
                   {VK_APPS, 0, IDM_POPUP},
                   {VK_F10, FSHIFT, IDM_POPUP}});
@@ -132,6 +191,7 @@ void TfrmBrowser::FormCreate() {
 
     configuration_ = std::make_unique<TConfiguration>();
     configuration_->Load(false);
+    RefreshMarks();
     hiddenWindow_ = std::make_unique<THiddenWindow>();
     hiddenWindow_->OnChange = [this](THiddenWindow& sender) { ConfigurationChanged(sender); };
 }
@@ -195,27 +255,50 @@ int TfrmBrowser::SelectedIndex() const {
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    if (!rec) return 0;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const std::string& text = item.iSubItem == 0 ? rec->Title : rec->Description;
-        lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
-    }
-    if (item.mask & LVIF_IMAGE) item.iImage = -1;
+    FillRow(rec, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
 LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    if (!rec) return 0;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const std::string& text = item.iSubItem == 0 ? rec->Title : rec->Description;
-        const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                            item.pszText, item.cchTextMax - 1);
-        item.pszText[std::max(0, len)] = L'\0';
-    }
-    if (item.mask & LVIF_IMAGE) item.iImage = -1;
+    FillRow(rec, rec && subscribed_.Contains(rec->URL), item);
     return 0;
+}
+
+std::string TfrmBrowser::MarkTip(int index) const {
+    const TChannelRec* rec = RecordAt(index);
+    const std::vector<std::string>* titles = rec ? subscribed_.Titles(rec->URL) : nullptr;
+    return titles ? SubscribedTip(*titles) : std::string();
+}
+
+LRESULT TfrmBrowser::lvBrowserInfoTip(NMHDR& n) {
+    auto& tip = reinterpret_cast<NMLVGETINFOTIPA&>(n);
+    FillTip(tip, MarkTip(tip.iItem));
+    return 0;
+}
+
+LRESULT TfrmBrowser::lvBrowserInfoTipW(NMHDR& n) {
+    auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(n);
+    FillTip(tip, MarkTip(tip.iItem));
+    return 0;
+}
+
+int TfrmBrowser::FindRow(const std::string& text, UINT flags, int start) const {
+    // Only a search by text can be answered: the rows carry no item data
+    // and have no positions of their own. A partial search is by text too.
+    if (!Parser || !(flags & (LVFI_STRING | LVFI_PARTIAL))) return -1;
+    return FindChannelRow(Parser->Channels, text, (flags & LVFI_PARTIAL) != 0, start, (flags & LVFI_WRAP) != 0);
+}
+
+LRESULT TfrmBrowser::lvBrowserFindItem(NMHDR& n) {
+    const auto& find = reinterpret_cast<NMLVFINDITEMA&>(n);
+    return find.lvfi.psz ? FindRow(find.lvfi.psz, find.lvfi.flags, find.iStart) : -1;
+}
+
+LRESULT TfrmBrowser::lvBrowserFindItemW(NMHDR& n) {
+    const auto& find = reinterpret_cast<NMLVFINDITEMW&>(n);
+    return find.lvfi.psz ? FindRow(Narrow(find.lvfi.psz), find.lvfi.flags, find.iStart) : -1;
 }
 
 LRESULT TfrmBrowser::lvBrowserColumnClick(NMHDR& n) {
@@ -288,18 +371,50 @@ void TfrmBrowser::mnuSubscribeClick() {
     std::string title = rec->Title;
     const std::string url = rec->URL;
     if (!ShowAddFeedsDialog(title, url)) return;
-    SubscribeChannel(*configuration_, title, url);
+    try {
+        SubscribeChannel(*configuration_, title, url);
+    } catch (...) {
+        // A failed save keeps the new tab in the list, and the next save
+        // writes it: the mark shows it as the list holds it.
+        RefreshMarks();
+        throw;
+    }
+    RefreshMarks();
     hiddenWindow_->Broadcast();
 }
 
 void TfrmBrowser::ConfigurationChanged(THiddenWindow&) {
-    // Runs inside another window's broadcast, outside our dialog procedure:
-    // an error is shown here, and the window stays open.
+    // Runs inside another window's broadcast. An error goes to the hidden
+    // window's procedure, which answers the sender before it shows the box;
+    // this window stays open, its marks on the tabs read before the error.
     try {
         configuration_->Load(false);
-    } catch (const std::exception& e) {
-        platform::Application().ShowException(e);
+    } catch (...) {
+        RefreshMarks();
+        throw;
     }
+    RefreshMarks();
+}
+
+void TfrmBrowser::RefreshMarks() {
+    subscribed_.Assign(configuration_->Tabs);
+    // Erased too: a row that loses its mark draws no image over the old one.
+    InvalidateRect(lvBrowser(), nullptr, TRUE);
+}
+
+void TfrmBrowser::CopySelected() {
+    const TChannelRec* rec = RecordAt(SelectedIndex());
+    if (!rec) return;  // nothing selected: the clipboard keeps what it holds
+    // Everything is made before the clipboard is emptied, so a failure
+    // leaves it as it was. Plain text is the URL alone, so that it can be
+    // pasted into an address bar; the system makes the Unicode text from it,
+    // so the two cannot differ. The HTML carries the title too, as a link.
+    const std::string url = rec->URL;
+    const std::string html = ClipboardHtml(AnsiToUtf8(rec->Title), AnsiToUtf8(rec->URL));
+    const UINT htmlFormat = RegisterClipboardFormatA("HTML Format");
+    platform::TClipboard clipboard(Handle());
+    clipboard.SetText(CF_TEXT, url);
+    if (htmlFormat) clipboard.SetText(htmlFormat, html);
 }
 
 void TfrmBrowser::mnuHelpClick() {

@@ -1,7 +1,9 @@
 #pragma once
 // The channel browser window: the channels of the downloaded directory in a
 // sortable list; Subscribe appends the selected channel as a new sidebar tab
-// and tells every other window to reload the tab list.
+// and tells every other window to reload the tab list. Rows already in the
+// sidebar carry a mark and say under which title in their tip; typing a
+// name's first letters selects it; Ctrl+C copies the selected channel.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -11,6 +13,7 @@
 #include "app/BrowserLogic.h"
 #include "app/BrowserRes.h"
 #include "platform/Forms.h"
+#include "platform/Handles.h"
 
 class TConfiguration;
 class TFeedsParser;
@@ -45,13 +48,24 @@ private:
     LRESULT lvBrowserColumnClick(NMHDR& n);
     LRESULT lvBrowserChange(NMHDR& n);
     LRESULT lvBrowserDblClick(NMHDR& n);
+    LRESULT lvBrowserInfoTip(NMHDR& n);
+    LRESULT lvBrowserInfoTipW(NMHDR& n);
+    LRESULT lvBrowserFindItem(NMHDR& n);
+    LRESULT lvBrowserFindItemW(NMHDR& n);
     void mnuSubscribeClick();
+    // Ctrl+C: the selected channel onto the clipboard; nothing when none is.
+    void CopySelected();
     void mnuHelpClick();
     void mnuAboutClick();
     void ConfigurationChanged(THiddenWindow& sender);
 
     void SortChannels();
     void UpdateStatus();
+    // The marks follow the configuration's tab list: call after it changed.
+    void RefreshMarks();
+    // The tip of a row in the sidebar already; "" for any other row.
+    std::string MarkTip(int index) const;
+    int FindRow(const std::string& text, UINT flags, int start) const;
     void ApplyHeaderImages();
     void ActivateSubscribe();  // the menu item as if chosen: nothing when disabled
     void PopupAt(int x, int y);
@@ -61,21 +75,18 @@ private:
     HWND lvBrowser() const { return Item(IDC_LVBROWSER); }
     HWND sbStatus() const { return Item(IDC_SBSTATUS); }
 
-    struct ImageListDeleter {
-        void operator()(HIMAGELIST il) const noexcept { ImageList_Destroy(il); }
-    };
-    struct MenuDeleter {
-        void operator()(HMENU m) const noexcept { DestroyMenu(m); }
-    };
-
     TBrowserSort sort_;
+    TSubscribedSet subscribed_;
     std::unique_ptr<TConfiguration> configuration_;
     std::unique_ptr<THiddenWindow> hiddenWindow_;
-    std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter> ilSortTypes_;
-    std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter> pmBrowserMenu_;
+    platform::TImageList ilSortTypes_;
+    platform::TMenu pmBrowserMenu_;
     HMENU pmBrowser_ = nullptr;  // the popup inside pmBrowserMenu_
 };
 
 // The two 16x16 masked sort triangles: image 0 points up (ascending), image 1
 // down (descending).
-HIMAGELIST CreateSortImages();
+platform::TImageList CreateSortImages();
+// Adds the mark of a subscribed row to those images, as kSubscribedImage: a
+// 16x16 masked tick.
+void AddSubscribedImage(HIMAGELIST images);

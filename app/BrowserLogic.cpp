@@ -1,6 +1,9 @@
 #include "app/BrowserLogic.h"
 
+#include "news/NewsDom.h"
+#include "platform/FilePath.h"
 #include "sidebar/Configuration.h"
+#include "xml/XUtils.h"
 
 TBrowserSort::TBrowserSort(std::size_t columnCount) : images_(columnCount, kSortImageNone) {
     if (!images_.empty()) images_[0] = kSortImageAscending;
@@ -54,13 +57,101 @@ bool AddFeedsOKEnabled(std::string_view title, std::string_view url) {
 }
 
 std::string HelpTopicPath(std::string_view sidebarPath) {
-    const std::size_t cut = sidebarPath.find_last_of("\\:");
-    std::string path(cut == std::string_view::npos ? std::string_view{}
-                                                   : sidebarPath.substr(0, cut + 1));
-    return path + "Tallyhost.chm::/HOWTObrowsefeeds.htm";
+    // The help file's rule knows '\' and ':' only: a '/' in the registered
+    // path is part of a name here.
+    return platform::ExtractFilePath(sidebarPath, "\\:") + "Tallyhost.chm::/HOWTObrowsefeeds.htm";
 }
 
 void SubscribeChannel(TConfiguration& config, const std::string& title, const std::string& url) {
     config.Tabs.Add(TSidebarTab{title, url, std::string(), true});
     config.Save(true, false);
+}
+
+void TSubscribedSet::Assign(const TPointerList& tabs) {
+    std::unordered_map<std::string, std::vector<std::string>> byUrl;
+    for (std::size_t i = 0; i < tabs.Count(); ++i) {
+        const TSidebarTab& tab = tabs[i];
+        if (!tab.URL.empty()) byUrl[tab.URL].push_back(tab.Title);
+    }
+    titlesByUrl_.swap(byUrl);  // the old set stays whole if building the new one fails
+}
+
+const std::vector<std::string>* TSubscribedSet::Titles(const std::string& url) const {
+    const auto it = titlesByUrl_.find(url);
+    return it == titlesByUrl_.end() ? nullptr : &it->second;
+}
+
+std::string SubscribedTip(const std::vector<std::string>& titles) {
+    const auto quoted = [](const std::string& t) { return "\"" + t + "\""; };
+    if (titles.size() == 1) return "Already in the sidebar as " + quoted(titles.front());
+
+    // Each title once, in the order of its first tab, with how many tabs use it.
+    std::vector<std::pair<const std::string*, std::size_t>> distinct;
+    for (const std::string& t : titles) {
+        auto it = distinct.begin();
+        while (it != distinct.end() && *it->first != t) ++it;
+        if (it == distinct.end()) distinct.emplace_back(&t, 1);
+        else ++it->second;
+    }
+    // A tip is a line or two: name a few titles and count the rest.
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < distinct.size() && i < kNamed; ++i) {
+        std::string part = quoted(*distinct[i].first);
+        if (distinct[i].second == 2) part += " twice";
+        else if (distinct[i].second > 2) part += " " + std::to_string(distinct[i].second) + " times";
+        parts.push_back(std::move(part));
+    }
+    if (distinct.size() > kNamed) parts.push_back(std::to_string(distinct.size() - kNamed) + " more");
+
+    std::string tip = "Already in the sidebar in " + std::to_string(titles.size()) + " tabs: ";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) tip += i + 1 == parts.size() ? " and " : ", ";
+        tip += parts[i];
+    }
+    return tip;
+}
+
+int FindChannelRow(const TChannelRecList& rows, std::string_view text, bool partial, int start, bool wrap) {
+    const int count = rows.Count();
+    if (start < 0 || start >= count) start = 0;
+    const auto matches = [&](int row) {
+        const std::string& title = rows[row].Title;
+        if (partial) {
+            return title.size() >= text.size() &&
+                   news_dom::SameAsciiText(std::string_view(title).substr(0, text.size()), text);
+        }
+        return news_dom::SameAsciiText(title, text);
+    };
+    for (int row = start; row < count; ++row)
+        if (matches(row)) return row;
+    if (wrap)
+        for (int row = 0; row < start; ++row)
+            if (matches(row)) return row;
+    return -1;
+}
+
+std::string ClipboardHtml(std::string_view title, std::string_view url) {
+    // The header gives byte offsets into the whole text, each written with
+    // ten digits, so its length is known before the numbers are.
+    const auto offset = [](std::size_t n) {
+        const std::string digits = std::to_string(n);
+        return std::string(digits.size() < 10 ? 10 - digits.size() : 0, '0') + digits;
+    };
+    const auto headerWith = [&](std::size_t startHtml, std::size_t endHtml, std::size_t startFragment,
+                                std::size_t endFragment) {
+        return "Version:0.9\r\nStartHTML:" + offset(startHtml) + "\r\nEndHTML:" + offset(endHtml) +
+               "\r\nStartFragment:" + offset(startFragment) + "\r\nEndFragment:" + offset(endFragment) +
+               "\r\n";
+    };
+    const std::string before = "<html><body>\r\n<!--StartFragment-->";
+    const std::string fragment =
+        "<a href=\"" + XmlEscape(url) + "\">" + XmlEscape(title.empty() ? url : title) + "</a>";
+    const std::string after = "<!--EndFragment-->\r\n</body></html>";
+
+    const std::size_t startHtml = headerWith(0, 0, 0, 0).size();
+    const std::size_t startFragment = startHtml + before.size();
+    const std::size_t endFragment = startFragment + fragment.size();
+    const std::size_t endHtml = endFragment + after.size();
+    return headerWith(startHtml, endHtml, startFragment, endFragment) + before + fragment + after;
 }

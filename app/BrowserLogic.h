@@ -1,20 +1,28 @@
 #pragma once
 // What the channel browser window decides without a screen: the sort state
 // and the header images it shows, the status-bar texts, the subscribe
-// dialog's OK rule and the help topic path. The window calls these and
-// redraws; tests call them directly.
+// dialog's OK rule, the help topic path, which rows are subscribed already,
+// the row that typing finds and what Copy puts on the clipboard. The window
+// calls these and redraws; tests call them directly.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "news/XMLNews.h"
+
 class TConfiguration;
+class TPointerList;
 
 // Header images of the sort triangles (indices into ilSortTypes).
 constexpr int kSortImageNone = -1;
 constexpr int kSortImageAscending = 0;
 constexpr int kSortImageDescending = 1;
+// The mark of a row whose channel is in the sidebar already: the image after
+// the two triangles in the same list (the header never shows it).
+constexpr int kSubscribedImage = 2;
 
 // Sort state of the channel list: (SortColumn, SortDescending) with the image
 // each column header shows. Starts at (0, false) with "Name" showing image 0.
@@ -69,3 +77,39 @@ std::string HelpTopicPath(std::string_view sidebarPath);
 // customisation page, XML}, and the whole tab list is saved; the current tab
 // is left alone. A failed save raises, and the new tab stays in the list.
 void SubscribeChannel(TConfiguration& config, const std::string& title, const std::string& url);
+
+// The sidebar's tabs by URL: which channels are in the sidebar already, and
+// under which titles (the sidebar allows the same channel twice). A row and
+// a tab match when their URLs are the same bytes: a tab this program adds
+// carries the row's URL unchanged, and a URL written differently (another
+// case in the host, a trailing slash) may well name another resource, so a
+// mark is never guessed. An empty URL matches nothing.
+class TSubscribedSet {
+public:
+    // Replaces the set by the tabs' URLs and titles, in tab order.
+    void Assign(const TPointerList& tabs);
+    // The titles of the tabs that show `url`, in tab order; null when none does.
+    const std::vector<std::string>* Titles(const std::string& url) const;
+    bool Contains(const std::string& url) const { return Titles(url) != nullptr; }
+
+private:
+    std::unordered_map<std::string, std::vector<std::string>> titlesByUrl_;
+};
+
+// The info tip of a row that is in the sidebar already: under which title,
+// or under which titles when there are several tabs (a title that several of
+// them share is named once, with how often). `titles` is not empty.
+std::string SubscribedTip(const std::vector<std::string>& titles);
+
+// The row that the list view's find request names, or -1: the first row at
+// or after `start` (in the list's order, which is the current sort order)
+// whose Title equals `text`, or with `partial` starts with it; with `wrap`
+// the search goes on from the top up to `start`. Letters compare as the sort
+// compares them: a-z and A-Z alike, no other character folded. A `start`
+// outside the rows starts at the top.
+int FindChannelRow(const TChannelRecList& rows, std::string_view text, bool partial, int start, bool wrap);
+
+// The clipboard's "HTML Format" for a channel: a link to `url` whose text is
+// `title` (the URL when the title is empty), with the header of byte offsets
+// that format asks for. Both strings are UTF-8 and are escaped here.
+std::string ClipboardHtml(std::string_view title, std::string_view url);

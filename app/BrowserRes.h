@@ -26,3 +26,4 @@
 #define IDC_VERSION             1304
 #define IDC_COMMENTS            1305
 #define IDM_POPUP               1104
+#define IDM_COPY                1105

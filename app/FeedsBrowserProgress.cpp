@@ -5,8 +5,18 @@
 #include "platform/Module.h"
 
 namespace {
+
 constexpr int ClipResource = 256;
 constexpr int ClipStopFrame = 26;  // frames 1..26 of the clip, repeated
+
+// The window's layout in client pixels.
+constexpr int kClientWidth = 378, kClientHeight = 161;
+constexpr platform::TControlBounds kLayout[] = {
+    {IDC_ANIPROCESS, 53, 8, 272, 60},
+    {IDC_LBLOPERATION, 8, 80, 361, 26},
+    {IDC_BTNCANCEL, 151, 128, 75, 25},
+};
+
 }  // namespace
 
 TfrmFeedsLoader::TfrmFeedsLoader() : TForm(IDD_FEEDSLOADER) {
@@ -15,6 +25,8 @@ TfrmFeedsLoader::TfrmFeedsLoader() : TForm(IDD_FEEDSLOADER) {
 }
 
 void TfrmFeedsLoader::FormCreate() {
+    ApplyLayout(kClientWidth, kClientHeight, kLayout);
+    CenterOnScreen();
     StopEvent = std::make_unique<platform::TEvent>(StopEventName, true, false);
     SetItemFont(IDC_LBLOPERATION, "Tahoma", -11, true);
     // The clip is a resource of a system library; without it the window simply

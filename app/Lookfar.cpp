@@ -16,7 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     } catch (...) {
         // Nothing escapes into the runtime: the error is shown the way a
         // handler's error is, after the modules have finished.
-        platform::Application().ShowException(std::current_exception());
+        platform::Application().ShowEscaped();
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <span>
 
 #include "app/Browser.h"
 #include "app/FeedsBrowserProgress.h"
@@ -37,24 +38,35 @@ void RunMain() {
     if (args.size() < 2) return;
 
     // Declared in creation order, so an exception releases them in reverse:
-    // the finish event object, then the downloader (which waits for its thread).
+    // the finish event object, then the downloader (whose destruction gives
+    // its fetch up by the same limits if it has not ended by then).
     auto downloader = std::make_unique<TDownloader>();
     auto finish = std::make_unique<platform::TEvent>(FinishEventName, true, false);
     downloader->URL = UrlFromArgument(args[1]);
     {
         auto loader = platform::CreateForm<TfrmFeedsLoader>();
         downloader->Resume();
-        // Messages keep flowing, but between them the thread sleeps.
-        platform::Application().ProcessMessagesUntil(finish->Handle());
-        // The event's name is shared with every other instance of the user's
-        // session, so its signal may be another instance's: our results count
-        // only once our own thread has ended.
-        platform::Application().ProcessMessagesUntil(downloader->Handle());
+        // Messages keep flowing, but between them the thread sleeps. The
+        // wait ends when our own thread has ended (the finish event's name is
+        // shared with every other instance, so its signal may be another's),
+        // or when the watch gives the fetch up: a time limit passed, or a
+        // confirmed Cancel went unnoticed by a thread blocked in the network.
+        downloader->AwaitResults([](std::span<const HANDLE> handles, DWORD timeoutMs) {
+            platform::Application().ProcessMessagesFor(handles, timeoutMs);
+        });
     }
+    const TMainAction action =
+        DecideMainAction(downloader->Failed, downloader->Parser != nullptr, downloader->Cancelled);
+    TFeedsParser* const parser = downloader->Parser;
+    // Our hold on the named events ends with our download: a stop event that
+    // another instance signalled stays signalled while anyone holds it, and
+    // would stop every Lookfar started while our box or browser is open.
+    finish.reset();
+    downloader.reset();
 
-    switch (DecideMainAction(downloader->Failed, downloader->Parser != nullptr, downloader->Cancelled)) {
+    switch (action) {
         case TMainAction::ShowBrowser:
-            ShowChannelBrowser(*downloader->Parser);
+            ShowChannelBrowser(*parser);
             break;
         case TMainAction::ErrorDownload:
             ShowError(IDS_ERROR_DOWNLOAD);
@@ -65,6 +77,4 @@ void RunMain() {
         case TMainAction::Nothing:
             break;
     }
-    finish.reset();
-    downloader.reset();
 }

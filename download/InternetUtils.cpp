@@ -1,23 +1,18 @@
 #include "download/InternetUtils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
-#include "platform/Event.h"
-#include "platform/Owned.h"
+#include "platform/Handles.h"
 
 namespace {
 
-struct InternetTraits {
-    using Handle = HINTERNET;
-    static HINTERNET Invalid() noexcept { return nullptr; }
-    static void Close(HINTERNET h) noexcept { InternetCloseHandle(h); }
-};
-using TInternetHandle = platform::Owned<InternetTraits>;
-
 constexpr char Agent[] = "Mozilla/3.0 (compatible)";
 constexpr DWORD BlockSize = 8192;
-constexpr long long PreallocateLimit = 256LL * 1024 * 1024;
+// Every hop is a request we see: WinInet follows no redirect by itself.
+constexpr DWORD OpenFlags =
+    INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_AUTO_REDIRECT;
 
 // The body length the server announced, or -1 when it announced none
 // (chunked or close-delimited answers, non-HTTP resources).
@@ -30,33 +25,113 @@ long long AnnouncedLength(HINTERNET hUrl) {
     return end != text && n >= 0 ? n : -1;
 }
 
-bool Fetch(const std::string& URL, TMemoryStream& Stream, const platform::TEvent& stop) {
-    // Declared root first: the URL handle is closed before the root handle.
-    TInternetHandle root(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!root) return false;
-    TInternetHandle url(InternetOpenUrlA(
-        root.Get(), URL.c_str(), nullptr, 0,
-        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
-    if (!url) return false;
-    if (!IsResponseOK(url.Get())) return false;
+bool IsHttpRequest(HINTERNET hUrl) {
+    DWORD type = 0, len = sizeof type;
+    return InternetQueryOptionA(hUrl, INTERNET_OPTION_HANDLE_TYPE, &type, &len) &&
+           type == INTERNET_HANDLE_TYPE_HTTP_REQUEST;
+}
 
-    // With the length known, the stream takes the body in one block instead
-    // of growing and copying it again and again (bounded, since the figure is
-    // the server's word).
-    const long long announced = AnnouncedLength(url.Get());
-    if (announced > 0 && announced <= PreallocateLimit) {
+// The status of an HTTP answer; 0 when it cannot be read.
+DWORD StatusOf(HINTERNET hUrl) {
+    DWORD status = 0, len = sizeof status, index = 0;
+    if (!HttpQueryInfoA(hUrl, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, &index)) return 0;
+    return status;
+}
+
+bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+    const size_t n = std::char_traits<char>::length(prefix);
+    return s.size() >= n && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, s.data(), static_cast<int>(n),
+                                           prefix, static_cast<int>(n)) == CSTR_EQUAL;
+}
+
+// The Location of a redirect, resolved against the URL it answered; empty
+// when there is none, or when it leads anywhere but http or https (a
+// redirect must not turn a download into a read of some other kind).
+std::string RedirectTarget(HINTERNET hUrl, const std::string& current) {
+    std::string location(2048, '\0');
+    DWORD len = static_cast<DWORD>(location.size()), index = 0;
+    if (!HttpQueryInfoA(hUrl, HTTP_QUERY_LOCATION, location.data(), &len, &index)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+        location.assign(len + 1, '\0');
+        index = 0;
+        if (!HttpQueryInfoA(hUrl, HTTP_QUERY_LOCATION, location.data(), &len, &index)) return {};
+    }
+    location.resize(len);
+    if (location.empty()) return {};
+    std::string target(current.size() + location.size() + 256, '\0');
+    DWORD size = static_cast<DWORD>(target.size());
+    if (!InternetCombineUrlA(current.c_str(), location.c_str(), target.data(), &size, 0)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+        target.assign(size + 1, '\0');
+        size = static_cast<DWORD>(target.size());
+        if (!InternetCombineUrlA(current.c_str(), location.c_str(), target.data(), &size, 0)) return {};
+    }
+    target.resize(size);
+    if (!StartsWithNoCase(target, "http://") && !StartsWithNoCase(target, "https://")) return {};
+    return target;
+}
+
+// WinInet's own time-outs. Under Wine they do not cut a silent server short,
+// so the watcher keeps the limits; on Windows they end a blocked call on
+// their own, which lets a given-up thread finish early.
+void SetTimeouts(HINTERNET root, const TFetchLimits& limits) {
+    DWORD connect = limits.ConnectTimeoutMs;
+    DWORD receive = std::max(limits.ConnectTimeoutMs, limits.SilenceTimeoutMs);
+    InternetSetOptionA(root, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    InternetSetOptionA(root, INTERNET_OPTION_SEND_TIMEOUT, &connect, sizeof connect);
+    InternetSetOptionA(root, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+}
+
+bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c) {
+    const TFetchLimits& limits = c.Limits();
+    // The limit runs from here: opening the root may look for a proxy.
+    c.RequestSent(FetchTick());
+    if (!c.KeepRoot(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0))) return false;
+    SetTimeouts(c.Root(), limits);
+
+    std::string current = URL;
+    for (int redirects = 0;; ++redirects) {
+        c.RequestSent(FetchTick());
+        if (!c.KeepRequest(InternetOpenUrlA(c.Root(), current.c_str(), nullptr, 0, OpenFlags, 0))) return false;
+        const HINTERNET request = c.Request();
+        if (IsHttpRequest(request) && IsRedirect(StatusOf(request))) {
+            if (redirects == limits.MaxRedirects) return false;
+            current = RedirectTarget(request, current);
+            if (current.empty()) return false;
+            c.CloseRequest();
+            continue;
+        }
+        if (!IsResponseOK(request)) return false;
+        break;
+    }
+
+    // The length is the server's word: over the limit, nothing is read; at
+    // or under it, the stream takes the body in one block instead of growing
+    // and copying it again and again.
+    const long long announced = AnnouncedLength(c.Request());
+    if (announced > limits.MaxBodyBytes) return false;
+    if (announced > 0) {
         Stream.SetSize(announced);
         Stream.Seek(0);
     }
+    c.Received(0, FetchTick());
     char buffer[BlockSize];
     for (;;) {
         DWORD got = 0;
         // A failed read is a failed download: a truncated body must not pass
         // for the whole document.
-        if (!InternetReadFile(url.Get(), buffer, BlockSize, &got)) return false;
+        if (!InternetReadFile(c.Request(), buffer, BlockSize, &got)) return false;
+        // Given up while the read blocked: the handle may be closed already.
+        if (c.State() == TWorkState::Abandoned) return false;
         if (got == 0) break;
+        if (Stream.Position() + got > limits.MaxBodyBytes) return false;
         Stream.WriteBuffer(buffer, got);
-        if (stop.IsSet()) return false;
+        c.Received(Stream.Position(), FetchTick());
+        if (c.StopEvent().IsSet()) return false;
     }
     // A connection closed before the announced length reads like a normal
     // end on some stacks; the length tells the two apart.
@@ -68,27 +143,64 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, const platform::TEvent
 
 }  // namespace
 
-bool IsResponseOK(HINTERNET hUrl) {
-    DWORD type = 0, len = sizeof type;
-    if (!InternetQueryOptionA(hUrl, INTERNET_OPTION_HANDLE_TYPE, &type, &len) ||
-        type != INTERNET_HANDLE_TYPE_HTTP_REQUEST)
-        return true;
-    DWORD status = 0, index = 0;
-    len = sizeof status;
-    if (!HttpQueryInfoA(hUrl, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, &index))
-        return true;
-    return status == 200;
+TFetchControl::TFetchControl(const std::string& stopEventName, const TFetchLimits& limits)
+    : TFetchWatch(limits), stop_(stopEventName, true, false) {}
+
+TFetchControl::~TFetchControl() { CloseHandles(); }
+
+TFetchVerdict TFetchControl::Watch(uint64_t now) {
+    const TFetchVerdict v = Check(stop_.IsSet(), now);
+    if (v == TFetchVerdict::Wait || !Abandon()) return TFetchVerdict::Wait;
+    CloseHandles();
+    return v;
 }
 
-bool DownloadToStream(const std::string& URL, TMemoryStream& Stream) {
+bool TFetchControl::Keep(std::atomic<HINTERNET>& slot, HINTERNET h) noexcept {
+    if (!h) return false;
+    Close(slot);
+    slot.store(h);
+    // Read after the store: a watcher that gave up before it saw the handle
+    // is seen here, and the handle closed; one that gave up after found it.
+    if (State() != TWorkState::Abandoned) return true;
+    CloseHandles();
+    return false;
+}
+
+void TFetchControl::Close(std::atomic<HINTERNET>& slot) noexcept {
+    if (const HINTERNET h = slot.exchange(nullptr)) platform::InternetTraits::Close(h);
+}
+
+void TFetchControl::CloseHandles() noexcept {
+    Close(request_);
+    Close(root_);
+}
+
+bool FetchToStream(const std::string& URL, TMemoryStream& Stream, TFetchControl& Control) {
     Stream.Clear();
     bool ok = false;
     try {
-        const platform::TEvent stop(StopEventName, true, false);
-        ok = Fetch(URL, Stream, stop);
+        ok = Fetch(URL, Stream, Control);
     } catch (const std::exception&) {
-        ok = false;  // no event, or no memory for the body: a failed download
+        ok = false;  // no memory for the body: a failed download
     }
     if (!ok) Stream.Clear();
     return ok;
+}
+
+bool DownloadToStream(const std::string& URL, TMemoryStream& Stream) {
+    try {
+        TFetchControl control(StopEventName);
+        return FetchToStream(URL, Stream, control);
+    } catch (const std::exception&) {
+        Stream.Clear();  // no event: a failed download
+        return false;
+    }
+}
+
+bool IsResponseOK(HINTERNET hUrl) {
+    if (!IsHttpRequest(hUrl)) return true;
+    DWORD status = 0, index = 0, len = sizeof status;
+    if (!HttpQueryInfoA(hUrl, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, &index))
+        return true;
+    return status == 200;
 }

@@ -1,11 +1,16 @@
 #pragma once
 // The HTTP fetch into memory: WinInet, synchronous, on the calling thread,
-// cut short through the named stop event.
+// cut short through a stop event, within the limits of TFetchLimits, and
+// watched from another thread through a TFetchControl.
 #include <windows.h>
 #include <wininet.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
+#include "download/FetchWatch.h"
+#include "platform/Event.h"
 #include "xml/XStream.h"
 
 // The events that tie the progress window, the downloader and the main flow
@@ -13,11 +18,88 @@
 inline constexpr char StopEventName[] = "stopdownload.feeds.xml";
 inline constexpr char FinishEventName[] = "stopeddownload.feeds.xml";
 
-// Fetches URL into Stream (emptied first; on return positioned at its end).
-// True exactly when the whole body arrived and holds at least one byte; on
-// false the stream is empty. Fails on an HTTP status other than 200, on a
-// read error or a body cut short, and when the stop event is seen signalled
-// after a block. Raises nothing.
+// Milliseconds since the system started, for the fetch's time limits.
+inline uint64_t FetchTick() noexcept { return GetTickCount64(); }
+
+// What a fetch shares with the thread that watches it: the limits and the
+// progress (TFetchWatch), the stop signal, and the WinInet handles of the
+// fetch under way. Hold it by shared_ptr on both threads: a watcher that
+// gives the fetch up may go while the fetching thread is still blocked in a
+// call, and that thread must still find all of this when it wakes.
+//
+// A worker of one's own (TDownloader is one) follows the same steps:
+//   auto control = std::make_shared<TFetchControl>("", limits);  // private stop
+//   platform::TThread worker([control, url, results] {
+//       TMemoryStream body;
+//       const bool ok = FetchToStream(url, body, *control);
+//       if (!control->BeginWork()) return;  // given up: touch nothing more
+//       ... use the body, write the results ...
+//       control->Finish();
+//       control->CloseHandles();
+//   });
+//   worker.Resume();
+//   AwaitFetchWorker(worker, *control, wait);  // download/MainThread.h
+// or, from a window's timer, control->Watch(FetchTick()) and, on a verdict,
+// worker.Abandon(). Setting control->StopEvent() is that window's Cancel.
+class TFetchControl : public TFetchWatch {
+public:
+    // The stop signal is the manual-reset event of that name (opened, or
+    // created when none exists); an empty name makes a private one. Raises
+    // platform::EEvent when the event cannot be had.
+    explicit TFetchControl(const std::string& stopEventName, const TFetchLimits& limits = {});
+    ~TFetchControl();
+    TFetchControl(const TFetchControl&) = delete;
+    TFetchControl& operator=(const TFetchControl&) = delete;
+
+    platform::TEvent& StopEvent() noexcept { return stop_; }
+
+    // The watcher's look at `now` (FetchTick): Check with the stop event, and
+    // on a verdict other than Wait the fetch is given up: Abandon, then its
+    // WinInet handles are closed, which ends a blocked call on Windows (under
+    // Wine it does not; the call then ends when the server lets it). Wait
+    // also when the worker had left the fetch first.
+    TFetchVerdict Watch(uint64_t now);
+
+    // --- for the fetch itself
+    // Takes over a handle the fetch opened; false (the handle closed) when it
+    // is null or the fetch has been given up meanwhile.
+    bool KeepRoot(HINTERNET h) noexcept { return Keep(root_, h); }
+    bool KeepRequest(HINTERNET h) noexcept { return Keep(request_, h); }
+    // Null once closed, by either side.
+    HINTERNET Root() const noexcept { return root_.load(); }
+    HINTERNET Request() const noexcept { return request_.load(); }
+    // Closes the request (before a redirect's next one).
+    void CloseRequest() noexcept { Close(request_); }
+    // Closes the request, then the root: whichever thread comes first closes
+    // each handle, exactly once.
+    void CloseHandles() noexcept;
+
+private:
+    bool Keep(std::atomic<HINTERNET>& slot, HINTERNET h) noexcept;
+    static void Close(std::atomic<HINTERNET>& slot) noexcept;
+
+    platform::TEvent stop_;
+    std::atomic<HINTERNET> root_{nullptr};
+    std::atomic<HINTERNET> request_{nullptr};
+};
+
+// Fetches URL into Stream (emptied first; on return positioned at its end)
+// within Control's limits, testing its stop event after every block. The
+// WinInet handles stay with Control until its CloseHandles or its end: Wine
+// reads what is left of an announced body as the request closes, so a worker
+// reports its outcome first and closes after. True
+// exactly when the whole body arrived and holds at least one byte; on false
+// the stream is empty. Fails on an HTTP status other than 200 (redirects
+// 301, 302, 303, 307 and 308 to http or https are followed, up to
+// MaxRedirects), on a read error or a body cut short, on a body larger than
+// MaxBodyBytes, when the stop event is seen signalled after a block, and when
+// the watcher has given the fetch up. The time limits are kept by whoever
+// watches Control (see TFetchControl::Watch); WinInet gets them as its own
+// time-outs too. Raises nothing.
+bool FetchToStream(const std::string& URL, TMemoryStream& Stream, TFetchControl& Control);
+
+// FetchToStream with the named stop event "stopdownload.feeds.xml" and the
+// default limits, nobody watching; the handles are closed on return.
 bool DownloadToStream(const std::string& URL, TMemoryStream& Stream);
 
 // The status check of an opened URL: HTTP answers pass only with status 200;

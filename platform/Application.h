@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <exception>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,11 @@ class TForm;
 
 class TApplication {
 public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
     // Registers the common controls this program uses. Creates no window.
     void Initialize();
 
@@ -24,7 +31,7 @@ public:
 
     // The hidden owner window of every form; created on first use.
     HWND Handle();
-    HWND HandleIfCreated() const noexcept { return handle_; }
+    HWND HandleIfCreated() const noexcept;
 
     TForm* MainForm() const noexcept { return mainForm_; }
 
@@ -40,13 +47,25 @@ public:
     // Processes messages until `h` is signalled. Blocks between events, so a
     // long wait costs no processor time.
     void ProcessMessagesUntil(HANDLE h);
+    // Processes messages until one of `handles` is signalled or `timeoutMs`
+    // has passed (INFINITE: no time limit), blocking between events. The
+    // index of a signalled handle, or -1 when the time ran out.
+    int ProcessMessagesFor(std::span<const HANDLE> handles, DWORD timeoutMs);
 
     // A message box owned by the active form (or the owner window), with the
     // other windows of the program disabled while it is open. Returns its result.
     int MessageBox(const std::string& text, const std::string& caption, UINT flags);
-    // The default error display for an exception that escaped a handler.
+    // The default error display for an exception that escaped a handler: an
+    // error box with the exception's text. A handler that failed while
+    // another thread or process waits for it in SendMessage (a broadcast
+    // notice, say) answers that message first, with 0, so the box does not
+    // hold the sender up until the user dismisses it.
     void ShowException(const std::exception& e);
     void ShowException(std::exception_ptr e);
+    // The same for the exception being handled, for the catch blocks at the
+    // edges (window procedures, WinMain): nothing leaves it, not even a
+    // failure to show the box.
+    void ShowEscaped() noexcept;
 
     // Bookkeeping by the form base.
     void AddForm(TForm* f);
@@ -59,11 +78,13 @@ public:
     static void EnableWindows(const std::vector<HWND>& windows);
 
 private:
+    class TOwnerWindow;
+
     bool ProcessMessage();
-    static LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+    void ShowError(const std::string& text);
 
     std::string title_;
-    HWND handle_ = nullptr;
+    std::unique_ptr<TOwnerWindow> owner_;
     TForm* mainForm_ = nullptr;
     std::vector<TForm*> forms_;
     bool terminated_ = false;

@@ -4,15 +4,9 @@
 
 #include <string>
 
-#include "platform/Owned.h"
+#include "platform/Handles.h"
 
 namespace platform {
-
-struct HandleTraits {
-    using Handle = HANDLE;
-    static HANDLE Invalid() noexcept { return nullptr; }
-    static void Close(HANDLE h) noexcept { CloseHandle(h); }
-};
 
 class TEvent {
 public:
@@ -34,7 +28,7 @@ public:
     bool IsSet() const { return WaitFor(0) == TWaitResult::Signaled; }
 
 private:
-    Owned<HandleTraits> h_;
+    TKernelHandle h_;
     bool existed_ = false;
 };
 

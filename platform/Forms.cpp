@@ -9,7 +9,7 @@ TForm::TForm(int templateId) : templateId_(templateId) {}
 TForm::~TForm() {
     if (hwnd_) {
         dying_ = true;
-        DestroyWindow(hwnd_);
+        hwnd_.Reset();
     }
 }
 
@@ -22,7 +22,7 @@ void TForm::Create(HWND owner) {
                                       Proc, reinterpret_cast<LPARAM>(this));
     creating_ = false;
     if (createError_) {
-        if (h && IsWindow(h)) DestroyWindow(h);
+        Destroy();
         std::exception_ptr e = std::exchange(createError_, nullptr);
         std::rethrow_exception(e);
     }
@@ -31,25 +31,25 @@ void TForm::Create(HWND owner) {
 }
 
 void TForm::Destroy() {
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (hwnd_) DestroyWindow(hwnd_.Get());  // WM_NCDESTROY lets the handle go
 }
 
 void TForm::Show() {
     if (!hwnd_) return;
-    ShowWindow(hwnd_, SW_SHOW);
-    SetForegroundWindow(hwnd_);
+    ShowWindow(hwnd_.Get(), SW_SHOW);
+    SetForegroundWindow(hwnd_.Get());
 }
 
 void TForm::Hide() {
-    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+    if (hwnd_) ShowWindow(hwnd_.Get(), SW_HIDE);
 }
 
 int TForm::ShowModal() {
     if (!hwnd_) throw std::runtime_error("Cannot show a form without a window");
-    if (modal_ || IsWindowVisible(hwnd_)) throw std::runtime_error("Cannot make a visible window modal");
+    if (modal_ || IsWindowVisible(hwnd_.Get())) throw std::runtime_error("Cannot make a visible window modal");
     if (GetCapture()) ReleaseCapture();
     const HWND previous = GetActiveWindow();
-    const std::vector<HWND> disabled = Application().DisableWindows(hwnd_);
+    const std::vector<HWND> disabled = Application().DisableWindows(hwnd_.Get());
     modal_ = true;
     modalResult_ = 0;
     struct Restore {  // runs on every way out of the loop
@@ -59,7 +59,7 @@ int TForm::ShowModal() {
         ~Restore() {
             // Enable the others before hiding, so activation falls back to them.
             TApplication::EnableWindows(disabled);
-            if (f->hwnd_) ShowWindow(f->hwnd_, SW_HIDE);
+            if (f->hwnd_) ShowWindow(f->hwnd_.Get(), SW_HIDE);
             f->modal_ = false;
             if (previous && IsWindow(previous)) SetActiveWindow(previous);
         }
@@ -90,12 +90,12 @@ void TForm::Close() {
 
 std::string TForm::Caption() const {
     if (!hwnd_) return {};
-    std::string s(static_cast<size_t>(GetWindowTextLengthA(hwnd_)) + 1, '\0');
-    s.resize(static_cast<size_t>(GetWindowTextA(hwnd_, s.data(), static_cast<int>(s.size()))));
+    std::string s(static_cast<size_t>(GetWindowTextLengthA(hwnd_.Get())) + 1, '\0');
+    s.resize(static_cast<size_t>(GetWindowTextA(hwnd_.Get(), s.data(), static_cast<int>(s.size()))));
     return s;
 }
 
-void TForm::SetCaption(const std::string& text) { SetWindowTextA(hwnd_, text.c_str()); }
+void TForm::SetCaption(const std::string& text) { SetWindowTextA(hwnd_.Get(), text.c_str()); }
 
 std::string TForm::ItemText(int id) const {
     const HWND c = Item(id);
@@ -105,7 +105,7 @@ std::string TForm::ItemText(int id) const {
     return s;
 }
 
-void TForm::SetItemText(int id, const std::string& text) { SetDlgItemTextA(hwnd_, id, text.c_str()); }
+void TForm::SetItemText(int id, const std::string& text) { SetDlgItemTextA(hwnd_.Get(), id, text.c_str()); }
 
 void TForm::EnableItem(int id, bool enabled) { EnableWindow(Item(id), enabled); }
 
@@ -115,10 +115,11 @@ void TForm::SetItemFont(int id, const char* face, int height, bool bold) {
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     lstrcpynA(lf.lfFaceName, face, LF_FACESIZE);
-    HFONT f = CreateFontIndirectA(&lf);
+    TFont f(CreateFontIndirectA(&lf));
     if (!f) return;
-    fonts_.emplace_back(f);
-    SendMessageA(Item(id), WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+    const HFONT font = f.Get();
+    fonts_.push_back(std::move(f));  // kept first: the control never holds a font nobody owns
+    SendMessageA(Item(id), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void TForm::SetItemBounds(int id, int left, int top, int width, int height) {
@@ -127,30 +128,35 @@ void TForm::SetItemBounds(int id, int left, int top, int width, int height) {
 
 void TForm::SetClientSize(int width, int height) {
     RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)));
-    SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(hwnd_.Get(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(hwnd_.Get(), GWL_EXSTYLE)));
+    SetWindowPos(hwnd_.Get(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::ApplyLayout(int clientWidth, int clientHeight, std::span<const TControlBounds> controls) {
+    SetClientSize(clientWidth, clientHeight);
+    for (const TControlBounds& c : controls) SetItemBounds(c.id, c.left, c.top, c.width, c.height);
 }
 
 void TForm::CenterOnScreen() {
     RECT w;
-    GetWindowRect(hwnd_, &w);
+    GetWindowRect(hwnd_.Get(), &w);
     RECT area;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     const int x = area.left + (area.right - area.left - (w.right - w.left)) / 2;
     const int y = area.top + (area.bottom - area.top - (w.bottom - w.top)) / 2;
-    SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_.Get(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::CenterOver(HWND other) {
     if (!other) return CenterOnScreen();
     RECT w, o;
-    GetWindowRect(hwnd_, &w);
+    GetWindowRect(hwnd_.Get(), &w);
     GetWindowRect(other, &o);
     const int x = o.left + (o.right - o.left - (w.right - w.left)) / 2;
     const int y = o.top + (o.bottom - o.top - (w.bottom - w.top)) / 2;
-    SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_.Get(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::OnCommand(int id, THandler h) { commands_[{id, kClick}] = std::move(h); }
@@ -163,7 +169,7 @@ void TForm::SetShortcuts(const std::vector<TShortcut>& keys) {
     std::vector<ACCEL> table;
     for (const TShortcut& k : keys)
         table.push_back(ACCEL{static_cast<BYTE>(FVIRTKEY | k.modifiers), k.key, k.command});
-    accel_.reset(table.empty() ? nullptr : CreateAcceleratorTableA(table.data(), static_cast<int>(table.size())));
+    accel_.Reset(table.empty() ? nullptr : CreateAcceleratorTableA(table.data(), static_cast<int>(table.size())));
 }
 
 bool TForm::DispatchCommand(int id, int code, bool fromControl) {
@@ -203,7 +209,7 @@ INT_PTR TForm::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
             auto* n = reinterpret_cast<NMHDR*>(lp);
             auto it = notifies_.find({static_cast<int>(n->idFrom), n->code});
             if (it == notifies_.end()) return FALSE;
-            SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, it->second(*n));
+            SetWindowLongPtrA(hwnd_.Get(), DWLP_MSGRESULT, it->second(*n));
             return TRUE;
         }
         case WM_SIZE:
@@ -224,7 +230,7 @@ INT_PTR TForm::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
         default: {
             LRESULT r = 0;
             if (!HandleMessage(msg, wp, lp, r)) return FALSE;
-            SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, r);
+            SetWindowLongPtrA(hwnd_.Get(), DWLP_MSGRESULT, r);
             return TRUE;
         }
     }
@@ -234,9 +240,9 @@ INT_PTR CALLBACK TForm::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_INITDIALOG) {
         auto* self = reinterpret_cast<TForm*>(lp);
         SetWindowLongPtrA(h, DWLP_USER, lp);
-        self->hwnd_ = h;
-        Application().AddForm(self);
+        self->hwnd_.Reset(h);
         try {
+            Application().AddForm(self);
             self->FormCreate();
         } catch (...) {
             // Not shown here: the creator gets it once the window is gone.
@@ -249,7 +255,7 @@ INT_PTR CALLBACK TForm::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrA(h, DWLP_USER, 0);
         Application().RemoveForm(self);
-        self->hwnd_ = nullptr;
+        self->hwnd_.Release();
         self->modal_ = false;
         return FALSE;
     }
@@ -259,12 +265,7 @@ INT_PTR CALLBACK TForm::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     try {
         return self->Dispatch(msg, wp, lp);
     } catch (...) {
-        try {
-            Application().ShowException(std::current_exception());
-        } catch (...) {
-            // Not even the error box could be shown (no memory): nothing more
-            // can be done, and nothing may leave this procedure.
-        }
+        Application().ShowEscaped();
         return TRUE;
     }
 }

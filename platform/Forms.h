@@ -28,13 +28,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/Handles.h"
 
 namespace platform {
+
+// A control's place in its form's client area, in pixels.
+struct TControlBounds {
+    int id, left, top, width, height;
+};
 
 // A keyboard shortcut that issues WM_COMMAND `command` (as a menu item would):
 // virtual key plus FCONTROL / FSHIFT / FALT modifiers (FVIRTKEY is implied).
@@ -60,13 +67,13 @@ public:
     // Destroys the window (FormDestroy runs). Nothing when there is none.
     void Destroy();
 
-    HWND Handle() const noexcept { return hwnd_; }
-    HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+    HWND Handle() const noexcept { return hwnd_.Get(); }
+    HWND Item(int id) const { return GetDlgItem(hwnd_.Get(), id); }
 
     // Modeless showing.
     void Show();
     void Hide();
-    bool Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+    bool Visible() const { return hwnd_ && IsWindowVisible(hwnd_.Get()); }
 
     // Shows the window modally: the program's other windows are disabled and
     // a message loop runs until ModalResult is set (IDOK, IDCANCEL, ...) or
@@ -93,10 +100,13 @@ public:
     // Sets control `id`'s bounds in client pixels.
     void SetItemBounds(int id, int left, int top, int width, int height);
     void SetClientSize(int width, int height);
+    // Sizes the client area and places every listed control: a form's whole
+    // layout, given by its layout table.
+    void ApplyLayout(int clientWidth, int clientHeight, std::span<const TControlBounds> controls);
     void CenterOnScreen();
     void CenterOver(HWND other);
 
-    HACCEL Accelerators() const noexcept { return accel_.get(); }
+    HACCEL Accelerators() const noexcept { return accel_.Get(); }
 
 protected:
     // Handlers of the window itself. Defaults do nothing.
@@ -153,16 +163,9 @@ private:
     INT_PTR Dispatch(UINT msg, WPARAM wp, LPARAM lp);
     bool DispatchCommand(int id, int code, bool fromControl);
 
-    struct AccelDeleter {
-        void operator()(HACCEL a) const noexcept { DestroyAcceleratorTable(a); }
-    };
-    struct FontDeleter {
-        void operator()(HFONT f) const noexcept { DeleteObject(f); }
-    };
-
     static constexpr int kClick = -1;  // key of the click/menu/shortcut handlers
     int templateId_;
-    HWND hwnd_ = nullptr;
+    TWindowHandle hwnd_;
     bool modal_ = false;
     int modalResult_ = 0;
     bool creating_ = false;
@@ -170,8 +173,8 @@ private:
     std::exception_ptr createError_;
     std::map<std::pair<int, int>, THandler> commands_;
     std::map<std::pair<int, UINT>, TNotifyHandler> notifies_;
-    std::unique_ptr<std::remove_pointer_t<HACCEL>, AccelDeleter> accel_;
-    std::vector<std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>> fonts_;
+    TAccelerators accel_;
+    std::vector<TFont> fonts_;
 };
 
 // Owner of a created form: destroys its window first (FormDestroy runs while

@@ -1,20 +1,13 @@
 #pragma once
-// A loaded module (LoadLibrary/FreeLibrary), and the animation control's clip
-// taken from a module's AVI resource.
+// Loading a module by name (its owner, TLibrary, frees it), and the animation
+// control's clip taken from a module's AVI resource.
 #include <windows.h>
 
 #include <string>
 
-#include "platform/Owned.h"
+#include "platform/Handles.h"
 
 namespace platform {
-
-struct LibraryTraits {
-    using Handle = HMODULE;
-    static HMODULE Invalid() noexcept { return nullptr; }
-    static void Close(HMODULE h) noexcept { FreeLibrary(h); }
-};
-using TLibrary = Owned<LibraryTraits>;
 
 // Loads a library by name; an empty owner when it cannot be loaded.
 TLibrary LoadLibraryByName(const std::string& name);

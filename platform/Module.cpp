@@ -15,11 +15,6 @@ std::string ModuleFileName(HMODULE module) {
     }
 }
 
-std::string ExtractFilePath(const std::string& fileName) {
-    const auto pos = fileName.find_last_of("\\/:");
-    return pos == std::string::npos ? std::string() : fileName.substr(0, pos + 1);
-}
-
 std::string LoadResString(unsigned id, HMODULE module) {
     if (!module) module = GetModuleHandleA(nullptr);
     // With a zero buffer size LoadStringW hands back a pointer into the resource

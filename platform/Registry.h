@@ -10,19 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Owned.h"
+#include "platform/Handles.h"
 
 namespace platform {
 
 class ERegistry : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-struct RegKeyTraits {
-    using Handle = HKEY;
-    static HKEY Invalid() noexcept { return nullptr; }
-    static void Close(HKEY h) noexcept { RegCloseKey(h); }
 };
 
 class TRegKey {
@@ -70,7 +64,7 @@ public:
 private:
     explicit TRegKey(HKEY h) : key_(h) {}
     void WriteRaw(std::string_view name, DWORD type, const void* data, size_t size);
-    Owned<RegKeyTraits> key_;
+    TRegKeyHandle key_;
 };
 
 // Deletes root\path with all its subkeys and values. False when it did not

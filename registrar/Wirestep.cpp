@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/FilePath.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
 #include "registrar/resource.h"

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "platform/Window.h"
+
 // The class of every hidden window, registered at program start.
 inline constexpr char HiddenWindowClass[] = "{12D80335-372F-450B-91D2-D3E4D9F7378B}";
 
@@ -12,25 +14,19 @@ inline constexpr char HiddenWindowClass[] = "{12D80335-372F-450B-91D2-D3E4D9F737
 void RegisterHiddenWindowClass();
 void UnregisterHiddenWindowClass();
 
-class THiddenWindow {
+class THiddenWindow : public platform::TWindow {
 public:
+    // Creates the window (none when the class is not registered).
     THiddenWindow();
-    ~THiddenWindow();
-    // The window procedure is bound to this object's address.
-    THiddenWindow(const THiddenWindow&) = delete;
-    THiddenWindow& operator=(const THiddenWindow&) = delete;
+    ~THiddenWindow() override;
 
     // Called with this window when another window has broadcast the notice.
+    // An exception from it is shown, after the sender has been answered.
     std::function<void(THiddenWindow&)> OnChange;
 
-    // Null when the window could not be created.
-    HWND Handle() const noexcept { return handle_; }
     // Sends the notice to every top-level window and returns once all of them
-    // have handled it; this window itself ignores it.
+    // have handled it; this window itself ignores it. Sent also when there is
+    // no window (with a null sender).
     void Broadcast() const;
-    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
-
-private:
-    static LRESULT CALLBACK BoundProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND handle_ = nullptr;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -19,8 +19,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
+
+#include "platform/Handles.h"
 
 namespace {
 
@@ -47,41 +50,42 @@ bool ReadValue(HKEY key, const char* name, DWORD& type, std::string& data) {
     return true;
 }
 
+// The key root\path opened for reading; an empty owner when it cannot be.
+platform::TRegKeyHandle OpenForReading(HKEY root, const char* path) {
+    HKEY key = nullptr;
+    const bool opened = RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    return platform::TRegKeyHandle(opened ? key : nullptr);
+}
+
 std::string ReadTabs() {
     std::string out = "notice " + std::to_string(notices) + "\n";
-    HKEY root = nullptr;
     std::string current = "none";
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTallyrail, 0, KEY_READ, &root) == ERROR_SUCCESS) {
+    if (const platform::TRegKeyHandle root = OpenForReading(HKEY_CURRENT_USER, kTallyrail)) {
         DWORD type = 0;
         std::string data;
-        if (ReadValue(root, "CurrentTabId", type, data) && type == REG_DWORD && data.size() == 4)
+        if (ReadValue(root.Get(), "CurrentTabId", type, data) && type == REG_DWORD && data.size() == 4)
             current = std::to_string(*reinterpret_cast<const LONG*>(data.data()));
-        RegCloseKey(root);
     }
     out += "CurrentTabId " + current + "\n";
-    HKEY tabs = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTabs, 0, KEY_READ, &tabs) == ERROR_SUCCESS) {
+    if (const platform::TRegKeyHandle tabs = OpenForReading(HKEY_CURRENT_USER, kTabs)) {
         for (DWORD i = 0;; ++i) {
             char name[256];
             DWORD len = sizeof name;
-            if (RegEnumKeyExA(tabs, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            if (RegEnumKeyExA(tabs.Get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
-            HKEY tab = nullptr;
-            if (RegOpenKeyExA(tabs, name, 0, KEY_READ, &tab) != ERROR_SUCCESS) continue;
+            const platform::TRegKeyHandle tab = OpenForReading(tabs.Get(), name);
+            if (!tab) continue;
             DWORD type = 0;
             std::string title, url, customize, xml;
-            bool ok = ReadValue(tab, "", type, title) && ReadValue(tab, "URL", type, url);
-            if (ok) {
-                ReadValue(tab, "CustomizeURL", type, customize);
+            if (ReadValue(tab.Get(), "", type, title) && ReadValue(tab.Get(), "URL", type, url)) {
+                ReadValue(tab.Get(), "CustomizeURL", type, customize);
                 std::string raw;
-                xml = ReadValue(tab, "XML", type, raw) && type == REG_DWORD && raw.size() == 4
+                xml = ReadValue(tab.Get(), "XML", type, raw) && type == REG_DWORD && raw.size() == 4
                           ? std::to_string(*reinterpret_cast<const DWORD*>(raw.data()))
                           : "-";
                 out += std::string(name) + "|" + title + "|" + url + "|" + customize + "|" + xml + "\n";
             }
-            RegCloseKey(tab);
         }
-        RegCloseKey(tabs);
     }
     return out + "end\n";
 }
@@ -106,12 +110,16 @@ void Publish() {
         if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
             std::fwrite(text.data(), 1, text.size(), f);
             std::fclose(f);
-            MoveFileExA(tmp.c_str(), outFile.c_str(), MOVEFILE_REPLACE_EXISTING);
+            // A reader that has the file open for a moment makes the rename
+            // fail; a failed one would leave the last reading in place.
+            for (int attempt = 0;
+                 attempt < 100 && !MoveFileExA(tmp.c_str(), outFile.c_str(), MOVEFILE_REPLACE_EXISTING); ++attempt)
+                Sleep(10);
         }
     }
 }
 
-LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (changeMessage != 0 && message == changeMessage) {
         if (reinterpret_cast<HWND>(wParam) != window) {
             ++notices;
@@ -129,6 +137,17 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// Nothing may unwind through the system's message dispatch: a reading that
+// fails (no memory) is reported on standard error and the window goes on.
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Dispatch(window, message, wParam, lParam);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "TallyListener: %s\n", e.what());
+        return 0;
     }
 }
 

@@ -10,6 +10,10 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "platform/FilePath.h"
+#include "platform/Handles.h"
 
 namespace {
 
@@ -18,35 +22,36 @@ const char kClassKey[] = "CLSID\\{FC079985-9EF9-433B-A16D-19934BCAEF9A}";
 std::string OwnDirectory() {
     char buf[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
-    std::string s(buf, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
+    return platform::ExtractFilePath(std::string_view(buf, n));
 }
 
 int Unregister() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kClassKey, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &key) !=
-        ERROR_SUCCESS)
-        return 0;  // nothing registered
-    RegDeleteTreeA(key, nullptr);
-    RegCloseKey(key);
+    {
+        HKEY opened = nullptr;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kClassKey, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &opened) !=
+            ERROR_SUCCESS)
+            return 0;  // nothing registered
+        const platform::TRegKeyHandle key(opened);
+        RegDeleteTreeA(key.Get(), nullptr);
+    }  // closed before the key itself goes
     return RegDeleteKeyExA(HKEY_CLASSES_ROOT, kClassKey, KEY_WOW64_32KEY, 0) == ERROR_SUCCESS ? 0 : 1;
 }
 
 int Register(const std::string& dll) {
-    HKEY key = nullptr;
+    HKEY opened = nullptr;
     const std::string path = std::string(kClassKey) + "\\InprocServer32";
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                        KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &opened, nullptr) != ERROR_SUCCESS) {
         std::fprintf(stderr, "cannot create HKCR\\%s\n", path.c_str());
         return 1;
     }
+    const platform::TRegKeyHandle key(opened);
     const char model[] = "Apartment";
     const bool ok =
-        RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
+        RegSetValueExA(key.Get(), "", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
                        static_cast<DWORD>(dll.size() + 1)) == ERROR_SUCCESS &&
-        RegSetValueExA(key, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model),
+        RegSetValueExA(key.Get(), "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model),
                        sizeof model) == ERROR_SUCCESS;
-    RegCloseKey(key);
     if (!ok) {
         std::fprintf(stderr, "cannot write HKCR\\%s\n", path.c_str());
         return 1;

@@ -35,19 +35,50 @@ SOCKET BindLoopback(unsigned short& port) {
     return s;
 }
 
-bool SendAll(SOCKET c, const char* p, size_t n) {
-    while (n > 0) {
+// Sends everything, unless the server stops first: the socket is made
+// non-blocking meanwhile, so a client that reads nothing (one given up while
+// it waited) cannot hold a server thread in send for good.
+bool SendAll(SOCKET c, const char* p, size_t n, const std::atomic<bool>& stop) {
+    u_long nonBlocking = 1;
+    ioctlsocket(c, FIONBIO, &nonBlocking);
+    bool ok = true;
+    while (n > 0 && ok) {
         const int k = send(c, p, static_cast<int>(std::min<size_t>(n, 1 << 20)), 0);
-        if (k <= 0) return false;
-        p += k;
-        n -= static_cast<size_t>(k);
+        if (k > 0) {
+            p += k;
+            n -= static_cast<size_t>(k);
+        } else if (k == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && !stop) {
+            fd_set writable;
+            FD_ZERO(&writable);
+            FD_SET(c, &writable);
+            timeval tick{0, 100 * 1000};
+            select(0, nullptr, &writable, nullptr, &tick);
+        } else {
+            ok = false;
+        }
     }
-    return true;
+    nonBlocking = 0;
+    ioctlsocket(c, FIONBIO, &nonBlocking);
+    return ok;
+}
+
+// True once `c` has something to read (or its end), within timeoutMs.
+bool Readable(SOCKET c, DWORD timeoutMs) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(c, &readable);
+    timeval t{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+    return select(0, &readable, nullptr, nullptr, &t) > 0;
 }
 
 const char* Reason(int status) {
     switch (status) {
         case 200: return "OK";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
         case 404: return "Not Found";
         case 500: return "Internal Server Error";
         default: return "Status";
@@ -59,16 +90,15 @@ const char* Reason(int status) {
 LoopbackHttpServer::LoopbackHttpServer() {
     listener_ = BindLoopback(port_);
     listen(listener_, 16);
-    firstBlock_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     t_ = std::thread([this] { Run(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
     stop_ = true;
+    closing_.SetEvent();     // ends the stalls and gates
     closesocket(listener_);  // wakes the accept
     t_.join();
     for (std::thread& w : workers_) w.join();
-    CloseHandle(firstBlock_);
 }
 
 void LoopbackHttpServer::Route(const std::string& path, HttpRoute route) {
@@ -94,19 +124,23 @@ void LoopbackHttpServer::Run() {
     }
 }
 
+bool LoopbackHttpServer::Hold(HANDLE h, DWORD timeoutMs) const {
+    const HANDLE both[] = {closing_.Handle(), h};
+    return WaitForMultipleObjects(h ? 2 : 1, both, FALSE, timeoutMs) != WAIT_OBJECT_0;
+}
+
 void LoopbackHttpServer::Serve(SOCKET c) {
     std::string req;
     char buf[4096];
     while (req.find("\r\n\r\n") == std::string::npos) {
-        const int k = recv(c, buf, sizeof buf, 0);
+        const int k = Readable(c, 100) ? recv(c, buf, sizeof buf, 0) : (stop_ ? 0 : -2);
+        if (k == -2) continue;
         if (k <= 0) {
             closesocket(c);
             return;
         }
         req.append(buf, static_cast<size_t>(k));
     }
-    DWORD timeout = 5000;  // a client that keeps the connection must not hold the server
-    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     const size_t eol = req.find("\r\n");
     HttpRequestLog log{req.substr(0, eol), req.substr(eol + 2, req.find("\r\n\r\n") - eol - 2)};
     const size_t sp1 = log.requestLine.find(' ');
@@ -122,33 +156,51 @@ void LoopbackHttpServer::Serve(SOCKET c) {
         else
             r = HttpRoute{404, "<html><body>Not here</body></html>", "text/html"};
     }
+    // Silence from here on, until released or the server goes.
+    const auto stall = [&] {
+        stalled_.SetEvent();
+        return Hold(r.resume);
+    };
+    bool ok = !r.stallBeforeHeaders || stall();
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
     head += "Content-Type: " + r.contentType + "\r\n";
-    if (r.announceLength) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    if (r.announcedLength >= 0)
+        head += "Content-Length: " + std::to_string(r.announcedLength) + "\r\n";
+    else if (r.announceLength && !r.endless)
+        head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    head += r.headers;
     head += "Connection: close\r\n\r\n";
-    bool ok = SendAll(c, head.data(), head.size());
+    ok = ok && SendAll(c, head.data(), head.size(), stop_);
     const size_t limit = std::min(r.body.size(), r.cutAfter);
-    size_t sent = 0;
+    size_t sent = 0, offset = 0;
     bool first = true;
-    while (ok && sent < limit) {
-        const size_t n = std::min(r.blockSize, limit - sent);
-        ok = SendAll(c, r.body.data() + sent, n);
+    while (ok && !stop_ && (r.endless ? !r.body.empty() : sent < limit)) {
+        if (sent == r.stallAfter && !stall()) break;
+        size_t n = std::min(r.blockSize, r.body.size() - offset);
+        if (!r.endless) n = std::min(n, limit - sent);
+        if (r.stallAfter > sent) n = std::min(n, r.stallAfter - sent);
+        ok = SendAll(c, r.body.data() + offset, n, stop_);
         sent += n;
+        offset = (offset + n) % r.body.size();
         if (first) {
             first = false;
-            SetEvent(firstBlock_);
-            if (r.gate) WaitForSingleObject(r.gate, 30000);
+            firstBlock_.SetEvent();
+            if (r.gate) Hold(r.gate, 30000);
         }
-        if (r.pauseMs && sent < limit) Sleep(r.pauseMs);
+        if (r.pauseMs && (r.endless || sent < limit)) Sleep(r.pauseMs);
     }
+    if (ok && !r.endless && sent == limit && r.stallAfter == limit) ok = stall();
+    if (ok && !r.endless && sent == r.body.size()) bodySent_.SetEvent();
     if (r.cutAfter != std::string::npos) {
         // A reset instead of an orderly close: the peer sees a broken transfer.
         linger l{1, 0};
         setsockopt(c, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
     } else {
         shutdown(c, SD_SEND);
-        // Let the client read everything before the socket goes.
-        while (recv(c, buf, sizeof buf, 0) > 0) {
+        // Let the client read everything before the socket goes; a client
+        // that keeps the connection must not hold the server for long.
+        for (int waited = 0; waited < 5000 && !stop_; waited += 100) {
+            if (Readable(c, 100) && recv(c, buf, sizeof buf, 0) <= 0) break;
         }
     }
     closesocket(c);
@@ -159,6 +211,17 @@ unsigned short UnusedLoopbackPort() {
     SOCKET s = BindLoopback(port);
     closesocket(s);
     return port;
+}
+
+SilentListener::SilentListener() {
+    s_ = BindLoopback(port_);
+    listen(s_, 16);
+}
+
+SilentListener::~SilentListener() { closesocket(s_); }
+
+std::string SilentListener::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 }  // namespace testutil

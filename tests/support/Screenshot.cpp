@@ -1,11 +1,46 @@
 #include "Screenshot.h"
 
 #include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "WinTestUtil.h"
+#include "platform/Handles.h"
 
 namespace testutil {
+namespace {
+
+// Sends WM_PAINT to `w` and waits until its own thread has handled it: the
+// part of the window that was marked for repainting is painted now.
+void PaintNow(HWND w) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(w, WM_PAINT, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+}
+
+// Repaints `window` and every control in it, then waits until its program
+// has nothing left to do. Drawing goes to the screen when the program's
+// thread goes idle, so a message answered after that finds it drawn.
+void PaintAndSettle(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    PaintNow(window);
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM) -> BOOL {
+            PaintNow(child);
+            return TRUE;
+        },
+        0);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    const platform::TKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (process) WaitForInputIdle(process.Get(), 5000);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+}
+
+}  // namespace
 
 std::string ScreenshotDir() {
     const std::string dir = BinDir() + "..\\screenshots\\";
@@ -18,12 +53,14 @@ bool SaveWindowShot(HWND window, const std::string& path) {
     if (!GetWindowRect(window, &r)) return false;
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return false;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(mem, old);
+    const platform::TWindowDC screen(nullptr);
+    const platform::TMemoryDC mem(CreateCompatibleDC(screen.Get()));
+    const platform::TBitmap bmp(CreateCompatibleBitmap(screen.Get(), w, h));
+    if (!screen || !mem || !bmp) return false;
+    {
+        const platform::TSelectObject into(mem.Get(), bmp.Get());
+        BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), r.left, r.top, SRCCOPY);
+    }
 
     BITMAPINFOHEADER bi{};
     bi.biSize = sizeof bi;
@@ -34,22 +71,33 @@ bool SaveWindowShot(HWND window, const std::string& path) {
     bi.biCompression = BI_RGB;
     const int stride = (w * 3 + 3) & ~3;
     std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
-    const int lines = GetDIBits(mem, bmp, 0, static_cast<UINT>(h), pixels.data(),
+    const int lines = GetDIBits(mem.Get(), bmp.Get(), 0, static_cast<UINT>(h), pixels.data(),
                                 reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
     if (lines != h) return false;
 
     BITMAPFILEHEADER bf{};
     bf.bfType = 0x4D42;  // "BM"
     bf.bfOffBits = sizeof bf + sizeof bi;
     bf.bfSize = bf.bfOffBits + static_cast<DWORD>(pixels.size());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(&bf, sizeof bf, 1, f) == 1 && std::fwrite(&bi, sizeof bi, 1, f) == 1 &&
-              std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
-    ok = std::fclose(f) == 0 && ok;
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(&bf), sizeof bf);
+    f.write(reinterpret_cast<const char*>(&bi), sizeof bi);
+    f.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    f.close();
+    return !f.fail();
+}
+
+bool Shot(HWND window, const std::string& name) {
+    static std::mutex m;
+    static std::set<std::string> taken;
+    {
+        const std::lock_guard<std::mutex> lock(m);
+        if (!taken.insert(name).second) return true;  // this picture is saved already
+    }
+    PaintAndSettle(window);
+    const std::string path = ScreenshotDir() + name + ".bmp";
+    const bool ok = SaveWindowShot(window, path);
+    if (ok) std::printf("screenshot %s\n", path.c_str());
     return ok;
 }
 

@@ -8,30 +8,26 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <fstream>
+#include <functional>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ClipboardUtil.h"
+#include "LookfarTexts.h"
 #include "LoopbackHttpServer.h"
 #include "Screenshot.h"
 #include "WinTestUtil.h"
+#include "WindowDriver.h"
+#include "app/BrowserLogic.h"
+#include "app/BrowserRes.h"
+#include "platform/Handles.h"
 #include "platform/Registry.h"
 
-using platform::TRegKey;
-using testutil::HttpRoute;
-using testutil::LoopbackHttpServer;
+using namespace testutil;
 
 namespace {
-
-const char kPrefix[] = "xmlnewsfeeds:/";  // 14 characters nobody reads
-const char kBrowserCaption[] = "Browse XML news channels";
-const char kAddCaption[] = "Add XML news channel to sidebar";
-const char kTallyrail[] = "Software\\Vellomark\\Tallyrail";
-constexpr const char* kTabsKey = testutil::kSidebarTabsKey;
-const char kHint[] = "Choose the news channel and double click on a row to subscribe";
-constexpr int kListId = 1002, kStatusId = 1001, kTitleId = 1203, kAboutCmd = 1103;
 
 // Twelve channels in the rssfeeds format, in no particular order.
 const char kDirectory[] =
@@ -62,18 +58,6 @@ const char kDirectory[] =
     "<link>http://culture.example/reading/feed.xml</link></channel>\r\n"
     "</rssfeeds>\r\n";
 
-std::string TextOf(HWND h) {
-    char buf[2048] = {};
-    SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
-    return buf;
-}
-
-void PostKey(HWND h, WPARAM key) {
-    PostMessageA(h, WM_KEYDOWN, key, 1);
-    PostMessageA(h, WM_KEYUP, key, 0xC0000001);
-}
-
 // Memory inside another process for messages whose pointers are not
 // marshalled (the list view's and the status bar's texts).
 class RemoteBuffer {
@@ -81,32 +65,31 @@ public:
     RemoteBuffer(HWND window, size_t size) : size_(size) {
         DWORD pid = 0;
         GetWindowThreadProcessId(window, &pid);
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        process_.Reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
         if (process_)
-            p_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+            p_ = static_cast<char*>(VirtualAllocEx(process_.Get(), nullptr, size, MEM_COMMIT, PAGE_READWRITE));
     }
     ~RemoteBuffer() {
-        if (p_) VirtualFreeEx(process_, p_, 0, MEM_RELEASE);
-        if (process_) CloseHandle(process_);
+        if (p_) VirtualFreeEx(process_.Get(), p_, 0, MEM_RELEASE);
     }
     RemoteBuffer(const RemoteBuffer&) = delete;
     RemoteBuffer& operator=(const RemoteBuffer&) = delete;
     char* At(size_t offset) const { return p_ + offset; }
     bool Write(size_t offset, const void* data, size_t n) {
-        return p_ && WriteProcessMemory(process_, p_ + offset, data, n, nullptr);
+        return p_ && WriteProcessMemory(process_.Get(), p_ + offset, data, n, nullptr);
     }
     bool Read(size_t offset, void* data, size_t n) {
-        return p_ && ReadProcessMemory(process_, p_ + offset, data, n, nullptr);
+        return p_ && ReadProcessMemory(process_.Get(), p_ + offset, data, n, nullptr);
     }
     std::string ReadString(size_t offset) {
         std::string s(size_ - offset, '\0');
-        if (!p_ || !ReadProcessMemory(process_, p_ + offset, s.data(), s.size(), nullptr)) return {};
+        if (!p_ || !ReadProcessMemory(process_.Get(), p_ + offset, s.data(), s.size(), nullptr)) return {};
         s.resize(strnlen(s.c_str(), s.size()));
         return s;
     }
 
 private:
-    HANDLE process_ = nullptr;
+    platform::TKernelHandle process_;
     char* p_ = nullptr;
     size_t size_;
 };
@@ -129,155 +112,104 @@ std::vector<std::string> RemoteColumn(HWND list, int sub) {
     return out;
 }
 
+// The image the first column shows for a row (-1: none).
+int RemoteItemImage(HWND list, int row) {
+    RemoteBuffer buf(list, sizeof(LVITEMA));
+    LVITEMA item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = -7;  // the window must answer
+    if (!buf.Write(0, &item, sizeof item)) return -7;
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(buf.At(0)));
+    buf.Read(0, &item, sizeof item);
+    return item.iImage;
+}
+
+// Titles of the rows that carry the mark of a channel in the sidebar.
+std::vector<std::string> RemoteMarked(HWND list) {
+    std::vector<std::string> out;
+    const std::vector<std::string> titles = RemoteColumn(list, 0);
+    for (int i = 0; i < static_cast<int>(titles.size()); ++i)
+        if (RemoteItemImage(list, i) == kSubscribedImage) out.push_back(titles[static_cast<size_t>(i)]);
+    return out;
+}
+
 std::string RemotePanel(HWND status, int part) {
     RemoteBuffer buf(status, 1024);
     SendMessageA(status, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(buf.At(0)));
     return buf.ReadString(0);
 }
 
-// A process of ours, ended if a test leaves it running.
-class Process {
-public:
-    explicit Process(const std::string& commandLine) {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string cmd = commandLine;
-        started_ = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                                  &pi_) != FALSE;
-        if (started_) CloseHandle(pi_.hThread);
-    }
-    ~Process() {
-        if (!started_) return;
-        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 255);
-        WaitForSingleObject(pi_.hProcess, 5000);
-        CloseHandle(pi_.hProcess);
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    bool Started() const { return started_; }
-
-    // A visible top-level window of the process with this caption, or null
-    // after the time-out or when the process ended first.
-    HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = 20000) {
-        for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-            for (HWND h : testutil::TopLevelWindowsOf(pi_.dwProcessId))
-                if (IsWindowVisible(h) && TextOf(h) == caption) return h;
-            if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
-        }
-        return nullptr;
-    }
-    bool WaitForGone(HWND h, DWORD timeoutMs = 10000) {
-        for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-            if (!IsWindow(h) || !IsWindowVisible(h)) return true;
-            Sleep(50);
-        }
-        return false;
-    }
-    bool WaitForExit(DWORD timeoutMs = 20000) {
-        return WaitForSingleObject(pi_.hProcess, timeoutMs) == WAIT_OBJECT_0;
-    }
-    DWORD ExitCode() const {
-        DWORD code = 1234;
-        GetExitCodeProcess(pi_.hProcess, &code);
-        return code;
-    }
-
-private:
-    PROCESS_INFORMATION pi_{};
-    bool started_ = false;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// The listener rewrites its file whole after every reading; waits until it
-// reports `notices` notices and returns that reading.
-std::string WaitForReading(const std::string& file, int notices, DWORD timeoutMs = 15000) {
-    const std::string head = "notice " + std::to_string(notices) + "\n";
-    std::string text;
-    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        text = ReadFile(file);
-        if (text.rfind(head, 0) == 0 && text.find("end\n") != std::string::npos) return text;
-        Sleep(50);
-    }
-    return "timed out; last: " + text;
-}
-
-
 void PutTab(const std::string& key, const std::string& title, const std::string& url,
             const std::string& customize) {
-    TRegKey t = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + key, true);
-    t.WriteString("", title);
-    t.WriteString("URL", url);
-    t.WriteString("CustomizeURL", customize);
-    t.WriteInteger("XML", 0);
+    PutSidebarTab(key, title, url, customize, false);
 }
 
-void Shot(HWND h, const std::string& name) {
-    Sleep(400);  // let it paint
-    const std::string path = testutil::ScreenshotDir() + "browser-" + name + ".bmp";
-    EXPECT_TRUE(testutil::SaveWindowShot(h, path)) << name;
-    std::printf("screenshot %s\n", path.c_str());
-}
+// Until `done()` holds (a bound only keeps a failing test from hanging).
+bool WaitUntil(const std::function<bool()>& done) { return PumpUntil(done, 20000); }
 
 // The stand-in help file's title is the viewer's caption.
-void ExpectHelpOpens(Process& lookfar, HWND browser, const std::string& shot) {
-    PostKey(GetDlgItem(browser, kListId), VK_F1);
-    const HWND viewer = lookfar.WaitForWindow("Tallyrail stand-in help", 15000);
+void ExpectHelpOpens(ChildProcess& lookfar, HWND browser, const std::string& shot) {
+    PostKey(GetDlgItem(browser, IDC_LVBROWSER), VK_F1);
+    const HWND viewer = lookfar.WaitForWindow(kHelpViewerCaption);
     ASSERT_NE(viewer, nullptr) << "F1 opened no help viewer";
-    if (!shot.empty()) Shot(viewer, shot);
+    if (!shot.empty()) {
+        EXPECT_TRUE(Shot(viewer, shot));
+    }
     PostMessageA(viewer, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(lookfar.WaitForGone(viewer));
+    EXPECT_TRUE(WaitForGone(viewer));
 }
 
 class BrowserEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTallyrail);
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTallyrailKey);
         // The sidebar is installed beside Lookfar: its help file lies there.
-        const auto reg = testutil::RunProcess("\"" + testutil::BinDir() + "TallyRegister.exe\"");
+        const auto reg = RunProcess(ProgramCommand("TallyRegister.exe"));
         ASSERT_TRUE(reg.finished);
         ASSERT_EQ(reg.exitCode, 0u);
         server_.Route("/channels.xml", HttpRoute{200, kDirectory});
-        dir_ = std::make_unique<testutil::TempDir>("browser e2e");
+        dir_ = std::make_unique<TempDir>("browser e2e");
         listenerOut_ = dir_->Path() + "listener.txt";
     }
     void TearDown() override {
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTallyrail);
-        testutil::RunProcess("\"" + testutil::BinDir() + "TallyRegister.exe\" /unregister");
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTallyrailKey);
+        RunProcess(ProgramCommand("TallyRegister.exe", "/unregister"));
     }
     std::string LookfarCommand() const {
-        return "\"" + testutil::BinDir() + "Lookfar.exe\" " + kPrefix + server_.Url("/channels.xml");
+        return ProgramCommand("Lookfar.exe", kPrefix + server_.Url("/channels.xml"));
     }
-    std::unique_ptr<Process> StartListener() {
-        auto p = std::make_unique<Process>("\"" + testutil::BinDir() + "TallyListener.exe\" /out \"" +
-                                           listenerOut_ + "\"");
-        EXPECT_NE(WaitForReading(listenerOut_, 0).rfind("notice 0", 0), std::string::npos);
+    std::unique_ptr<ChildProcess> StartListener() {
+        auto p = std::make_unique<ChildProcess>(
+            ProgramCommand("TallyListener.exe", "/out \"" + listenerOut_ + "\""));
+        EXPECT_NE(WaitForListenerReading(listenerOut_, 0).rfind("notice 0", 0), std::string::npos);
         return p;
     }
     // Selects a row with the keyboard (Home, then Down), presses Enter, types
-    // the title into the subscribe dialog and confirms with Enter.
-    void Subscribe(Process& lookfar, HWND browser, int row, const std::string& title,
-                   const std::string& shot = "") {
-        const HWND list = GetDlgItem(browser, kListId);
+    // the title into the subscribe dialog and confirms with Enter; returns the
+    // listener's reading of the notice that follows (its `notices`-th).
+    std::string Subscribe(ChildProcess& lookfar, HWND browser, int row, const std::string& title,
+                          int notices, const std::string& shot = "") {
+        const HWND list = GetDlgItem(browser, IDC_LVBROWSER);
         PostKey(list, VK_HOME);
         for (int i = 0; i < row; ++i) PostKey(list, VK_DOWN);
         PostKey(list, VK_RETURN);
-        const HWND dialog = lookfar.WaitForWindow(kAddCaption);
-        ASSERT_NE(dialog, nullptr) << "no subscribe dialog";
-        const HWND edit = GetDlgItem(dialog, kTitleId);
+        const HWND dialog = lookfar.WaitForDialog(kAddCaption);
+        EXPECT_NE(dialog, nullptr) << "no subscribe dialog";
+        if (!dialog) return {};
+        const HWND edit = GetDlgItem(dialog, IDC_EDTITLE);
         SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
-        if (!shot.empty()) Shot(dialog, shot);
+        if (!shot.empty()) {
+            EXPECT_TRUE(Shot(dialog, shot));
+        }
         PostKey(edit, VK_RETURN);
-        ASSERT_TRUE(lookfar.WaitForGone(dialog)) << "the dialog stayed open";
+        EXPECT_TRUE(WaitForGone(dialog)) << "the dialog stayed open";
+        // The notice goes out after the save.
+        return WaitForListenerReading(listenerOut_, notices);
     }
 
     LoopbackHttpServer server_;
-    std::unique_ptr<testutil::TempDir> dir_;
+    std::unique_ptr<TempDir> dir_;
     std::string listenerOut_;
 };
 
@@ -288,19 +220,19 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     PutTab("Weather", "Weather", "http://weather.example/rss", "");
     auto listener = StartListener();
 
-    Process first(LookfarCommand());
+    ChildProcess first(LookfarCommand());
     ASSERT_TRUE(first.Started());
-    const HWND browser = first.WaitForWindow(kBrowserCaption);
+    const HWND browser = first.WaitForDialog(kBrowserCaption);
     ASSERT_NE(browser, nullptr) << "no browser window";
-    const HWND list = GetDlgItem(browser, kListId);
-    const HWND status = GetDlgItem(browser, kStatusId);
+    const HWND list = GetDlgItem(browser, IDC_LVBROWSER);
+    const HWND status = GetDlgItem(browser, IDC_SBSTATUS);
     EXPECT_EQ(RemoteColumn(list, 0).front(), "apple Growers");
     EXPECT_EQ(RemotePanel(status, 0), "12 channels");
     EXPECT_EQ(RemotePanel(status, 1), kHint);
 
     // F1 opens the help topic in the sidebar's help file, found beside the
     // registered band DLL, with no row selected (and again later with one).
-    ExpectHelpOpens(first, browser, "help-viewer");
+    ExpectHelpOpens(first, browser, "browser-help-viewer");
 
     // A click on the Description header keeps the ascending order.
     const HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
@@ -313,39 +245,39 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageA(header, WM_LBUTTONUP, 0, at);
-    Sleep(500);
+    EXPECT_TRUE(WaitUntil([&] { return RemoteColumn(list, 1).front() == "Book discussions"; }))
+        << "the click did not sort by description";
     const std::vector<std::string> descriptions = RemoteColumn(list, 1);
     ASSERT_EQ(descriptions.size(), 12u);
     EXPECT_EQ(descriptions.front(), "Book discussions");
     EXPECT_EQ(descriptions.back(), "Why bread rises");
     for (size_t i = 1; i < descriptions.size(); ++i)
         EXPECT_LE(lstrcmpiA(descriptions[i - 1].c_str(), descriptions[i].c_str()), 0) << i;
-    Shot(browser, "sorted-by-description");
+    EXPECT_TRUE(Shot(browser, "browser-sorted-by-description"));
 
     // Row 1 by description: "Eclipses and meteor showers".
-    Subscribe(first, browser, 1, "My night sky", "subscribe-dialog");
-    EXPECT_EQ(RemotePanel(status, 1), "http://culture.example/nightsky/feed.xml");
-    EXPECT_EQ(testutil::StoredSidebarTabs(), (std::vector<std::string>{
-                                "Tab0:Start page|http://start.example/|http://start.example/customize|0",
-                                "Tab1:Weather|http://weather.example/rss||0",
-                                "Tab2:My night sky|http://culture.example/nightsky/feed.xml||1",
-                            }));
-    const std::string reading = WaitForReading(listenerOut_, 1);
+    const std::string reading = Subscribe(first, browser, 1, "My night sky", 1, "browser-subscribe-dialog");
     EXPECT_NE(reading.find("Tab2|My night sky|http://culture.example/nightsky/feed.xml||1\n"),
               std::string::npos)
         << reading;
+    EXPECT_EQ(RemotePanel(status, 1), "http://culture.example/nightsky/feed.xml");
+    EXPECT_EQ(StoredSidebarTabs(), (std::vector<std::string>{
+                                       "Tab0:Start page|http://start.example/|http://start.example/customize|0",
+                                       "Tab1:Weather|http://weather.example/rss||0",
+                                       "Tab2:My night sky|http://culture.example/nightsky/feed.xml||1",
+                                   }));
 
     // A second instance opens its own browser window while the first is open.
-    Process second(LookfarCommand());
-    const HWND browser2 = second.WaitForWindow(kBrowserCaption);
+    ChildProcess second(LookfarCommand());
+    const HWND browser2 = second.WaitForDialog(kBrowserCaption);
     ASSERT_NE(browser2, nullptr) << "no second browser window";
     // The second window subscribes; the first one then subscribes again: each
     // appends after the other's tab because each reloads on the other's notice.
-    Subscribe(second, browser2, 0, "Second window's apple");
-    EXPECT_NE(WaitForReading(listenerOut_, 2).find("Tab3|Second window's apple|"), std::string::npos);
-    Subscribe(first, browser, 0, "First window again");
-    EXPECT_NE(WaitForReading(listenerOut_, 3).find("Tab4|First window again|"), std::string::npos);
-    const std::vector<std::string> tabs = testutil::StoredSidebarTabs();
+    EXPECT_NE(Subscribe(second, browser2, 0, "Second window's apple", 2).find("Tab3|Second window's apple|"),
+              std::string::npos);
+    EXPECT_NE(Subscribe(first, browser, 0, "First window again", 3).find("Tab4|First window again|"),
+              std::string::npos);
+    const std::vector<std::string> tabs = StoredSidebarTabs();
     ASSERT_EQ(tabs.size(), 5u);
     EXPECT_EQ(tabs[2], "Tab2:My night sky|http://culture.example/nightsky/feed.xml||1");
     EXPECT_EQ(tabs[3], "Tab3:Second window's apple|http://fruit.example/apple.rss||1");
@@ -355,12 +287,12 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     ExpectHelpOpens(first, browser, "");
 
     // The About box through the popup menu's command; Esc closes it.
-    PostMessageA(browser, WM_COMMAND, kAboutCmd, 0);
-    const HWND about = first.WaitForWindow("About");
+    PostMessageA(browser, WM_COMMAND, IDM_ABOUT, 0);
+    const HWND about = first.WaitForDialog(kAboutCaption);
     ASSERT_NE(about, nullptr) << "no About box";
-    Shot(about, "about-box");
+    EXPECT_TRUE(Shot(about, "browser-about-box"));
     PostKey(GetDlgItem(about, IDOK), VK_ESCAPE);
-    EXPECT_TRUE(first.WaitForGone(about));
+    EXPECT_TRUE(WaitForGone(about));
 
     // The close command ends each program normally.
     for (auto [process, window] : {std::pair{&first, browser}, std::pair{&second, browser2}}) {
@@ -369,8 +301,75 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
         EXPECT_EQ(process->ExitCode(), 0u);
     }
     // Nothing is saved on closing: the registry is as the last subscription left it.
-    EXPECT_EQ(testutil::StoredSidebarTabs(), tabs);
-    const HWND listenerWindow = listener->WaitForWindow("Tallyrail stand-in sidebar", 2000);
+    EXPECT_EQ(StoredSidebarTabs(), tabs);
+    const HWND listenerWindow = listener->WaitForWindow(kListenerCaption, 2000);
+    if (listenerWindow) PostMessageA(listenerWindow, WM_CLOSE, 0, 0);
+}
+
+// The marks follow the sidebar's tab list as Lookfar's own subscription and
+// another program change it; typing a name selects its row; Copy puts the
+// selected URL on the clipboard that other programs read. (The rows' tips
+// are read by the forms test: a list view's notifications carry pointers
+// and do not cross processes.)
+TEST_F(BrowserEndToEnd, MarksFollowTheSidebarTypingFindsAndCopyReachesOtherPrograms) {
+    PutTab("Tab0", "Harbour", "http://regional.example/harbour/news.rss", "");
+    auto listener = StartListener();
+    ChildProcess lookfar(LookfarCommand());
+    ASSERT_TRUE(lookfar.Started());
+    const HWND browser = lookfar.WaitForDialog(kBrowserCaption);
+    ASSERT_NE(browser, nullptr) << "no browser window";
+    const HWND list = GetDlgItem(browser, IDC_LVBROWSER);
+    const HWND status = GetDlgItem(browser, IDC_SBSTATUS);
+    EXPECT_EQ(RemoteMarked(list), std::vector<std::string>{"Harbour Town Gazette"});
+    EXPECT_TRUE(Shot(browser, "browser-marks-one-channel-already-in-the-sidebar"));
+
+    // Name ascending: apple, Byteward, Chess, Energy, Harbour, Kitchen, ...
+    PostMessageA(list, WM_CHAR, 'k', 1);
+    PostMessageA(list, WM_CHAR, 'I', 1);
+    EXPECT_TRUE(WaitUntil([&] { return RemotePanel(status, 1) == "http://culture.example/kitchen/feed.xml"; }))
+        << "typing found no row: " << RemotePanel(status, 1);
+    EXPECT_EQ(RemotePanel(status, 0), "12 channels");
+
+    EXPECT_NE(Subscribe(lookfar, browser, 5, "Kitchen", 1).find("Tab1|Kitchen|http://culture.example/kitchen/feed.xml"),
+              std::string::npos);
+    EXPECT_TRUE(WaitUntil([&] {
+        return RemoteMarked(list) == std::vector<std::string>{"Harbour Town Gazette", "Kitchen Physics"};
+    })) << "no mark after subscribing";
+    EXPECT_TRUE(Shot(browser, "browser-marks-after-subscribing"));
+
+    // Another program changes the tab list and broadcasts the notice.
+    platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kSidebarTabsKey);
+    PutTab("Tab0", "Zero days", "http://techfeeds.example/zeroday/rss.xml", "");
+    PutTab("Tab1", "Kitchen", "http://culture.example/kitchen/feed.xml", "");
+    PutTab("Tab2", "Kitchen at home", "http://culture.example/kitchen/feed.xml", "");
+    {
+        ChildProcess other(ProgramCommand("TallyListener.exe", "/broadcast"));
+        ASSERT_TRUE(other.Started());
+        EXPECT_TRUE(WaitUntil([&] {
+            return RemoteMarked(list) == std::vector<std::string>{"Kitchen Physics", "Zero Day Watch"};
+        })) << "the marks did not follow the other program's change";
+        const HWND otherWindow = other.WaitForWindow(kListenerCaption, 2000);
+        if (otherWindow) PostMessageA(otherWindow, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(other.WaitForExit());
+    }
+    EXPECT_TRUE(Shot(browser, "browser-marks-after-another-program-changed-the-tabs"));
+
+    // Copy, as Ctrl+C gives it, on the row still selected. The test reads
+    // the clipboard while Lookfar may be writing it: each side finds it
+    // busy now and then, and tries again.
+    ASSERT_TRUE(PutClipboardText("before the copy"));
+    PostMessageA(browser, WM_COMMAND, IDM_COPY, 0);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(WaitUntil([&] {
+        copied = ClipboardBytes(CF_TEXT);
+        return copied == "http://culture.example/kitchen/feed.xml";
+    })) << copied.value_or("<clipboard busy>");
+    EXPECT_EQ(FindVisibleWindow(lookfar.Id(), kBrowserTitle, kDialogClass), nullptr) << "an error box";
+
+    PostMessageA(browser, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(lookfar.WaitForExit());
+    EXPECT_EQ(lookfar.ExitCode(), 0u);
+    const HWND listenerWindow = listener->WaitForWindow(kListenerCaption, 2000);
     if (listenerWindow) PostMessageA(listenerWindow, WM_CLOSE, 0, 0);
 }
 

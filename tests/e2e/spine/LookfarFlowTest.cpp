@@ -5,152 +5,80 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <functional>
-#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "LookfarTexts.h"
 #include "LoopbackHttpServer.h"
 #include "Screenshot.h"
 #include "WinTestUtil.h"
+#include "WindowDriver.h"
+#include "app/Resources.h"
+#include "download/InternetUtils.h"
+#include "platform/Handles.h"
 
-using testutil::HttpRoute;
-using testutil::LoopbackHttpServer;
+using namespace testutil;
 
 namespace {
-
-const char kPrefix[] = "xmlnewsfeeds:/";  // 14 characters nobody reads
-const char kErrorCaption[] = "Error processing a list of XML news channels";
-const char kDownloadText[] = "Cannot download a list of XML news channels";
-const char kFormatText[] = "Cannot proceed a list of XML news channels: unsupported format";
-const char kLoaderCaption[] = "Downloading a list of XML news channels...";
-const char kCancelCaption[] = "Stop downloading a list of XML news channels";
-const char kCancelText[] = "Are you sure want to cancel processing of a list of channels?";
 
 const char kDirectory[] =
     "<opml version=\"1.0\"><body>"
     "<outline text=\"First\" description=\"one\" xmlUrl=\"http://127.0.0.1/1.rss\"/>"
     "</body></opml>";
 
-std::string TextOf(HWND h) {
-    char buf[2048] = {};
-    SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
-    return buf;
+// Lookfar on `argument`; a second argument, which changes nothing, follows it.
+std::string LookfarCommand(const std::string& argument) {
+    return ProgramCommand("Lookfar.exe", argument + " second-argument");
 }
-
-std::string ClassOf(HWND h) {
-    char buf[256] = {};
-    GetClassNameA(h, buf, sizeof buf);
-    return buf;
-}
-
-// The texts of a dialog's static controls, joined by "|".
-std::string StaticTexts(HWND dialog) {
-    std::string out;
-    EnumChildWindows(
-        dialog,
-        [](HWND c, LPARAM lp) -> BOOL {
-            if (lstrcmpiA(ClassOf(c).c_str(), "Static") == 0) {
-                const std::string t = TextOf(c);
-                auto* o = reinterpret_cast<std::string*>(lp);
-                if (!t.empty()) *o += (o->empty() ? "" : "|") + t;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&out));
-    return out;
-}
-
-// One Lookfar process; killed if a test leaves it running.
-class Lookfar {
-public:
-    explicit Lookfar(const std::string& argument) {
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string cmd = "\"" + testutil::BinDir() + "Lookfar.exe\" " + argument + " second-argument";
-        started_ = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                                  &pi_) != FALSE;
-        if (started_) CloseHandle(pi_.hThread);
-    }
-    ~Lookfar() {
-        if (!started_) return;
-        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 255);
-        WaitForSingleObject(pi_.hProcess, 5000);
-        CloseHandle(pi_.hProcess);
-    }
-    bool Started() const { return started_; }
-
-    // A visible dialog-class window of the process with this caption, or
-    // nullptr after the time-out (or when the process ended first).
-    HWND WaitForDialog(const std::string& caption, DWORD timeoutMs = 20000) {
-        for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-            for (HWND h : testutil::TopLevelWindowsOf(pi_.dwProcessId))
-                if (IsWindowVisible(h) && ClassOf(h) == "#32770" && TextOf(h) == caption) return h;
-            if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
-        }
-        return nullptr;
-    }
-
-    // Waits for the end; returns false on time-out. While waiting, notes any
-    // visible box with the error caption.
-    bool WaitForExit(DWORD timeoutMs = 20000) {
-        for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-            for (HWND h : testutil::TopLevelWindowsOf(pi_.dwProcessId))
-                if (IsWindowVisible(h) && TextOf(h) == kErrorCaption) sawErrorBox_ = true;
-            if (WaitForSingleObject(pi_.hProcess, 50) == WAIT_OBJECT_0) return true;
-        }
-        return false;
-    }
-    DWORD ExitCode() const {
-        DWORD code = 1234;
-        GetExitCodeProcess(pi_.hProcess, &code);
-        return code;
-    }
-    bool SawErrorBox() const { return sawErrorBox_; }
-    DWORD Pid() const { return pi_.dwProcessId; }
-
-private:
-    PROCESS_INFORMATION pi_{};
-    bool started_ = false;
-    bool sawErrorBox_ = false;
-};
-
-void Shot(HWND h, const std::string& name) {
-    Sleep(300);  // let it paint
-    EXPECT_TRUE(testutil::SaveWindowShot(h, testutil::ScreenshotDir() + "spine-" + name + ".bmp")) << name;
-}
-
-void Answer(HWND box, int button) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
 
 // Checks that `lookfar` shows the error box with `text`, dismisses it and
 // ends with exit code 0.
-void ExpectErrorBoxThenExit(Lookfar& lookfar, const char* text, const std::string& shot) {
+void ExpectErrorBoxThenExit(ChildProcess& lookfar, const std::string& text) {
     HWND box = lookfar.WaitForDialog(kErrorCaption);
     ASSERT_NE(box, nullptr) << "no error box";
     EXPECT_EQ(StaticTexts(box), text);
-    Shot(box, shot);
+    EXPECT_TRUE(Shot(box, text == kDownloadText ? "spine-error-box-cannot-download"
+                                                : "spine-error-box-unsupported-format"));
     Answer(box, IDOK);
     ASSERT_TRUE(lookfar.WaitForExit()) << "Lookfar did not end after the box";
     EXPECT_EQ(lookfar.ExitCode(), 0u);
 }
 
-// A gate the server waits at after the first block of a slow route; opened
-// on every path so that no server thread is left waiting.
-struct Gate {
-    HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ~Gate() {
-        SetEvent(h);
-        CloseHandle(h);
+// Ends the process silently: no error box on the way, exit code 0.
+void ExpectSilentExit(ChildProcess& lookfar) {
+    ASSERT_TRUE(lookfar.WaitForExit());
+    EXPECT_EQ(lookfar.ExitCode(), 0u);
+    EXPECT_EQ(lookfar.SeenWhileExiting().count(kErrorCaption), 0u) << "an error box was shown";
+}
+
+// Lookfar on a document that the server sends slowly: after its first block
+// the answer waits at the gate. The progress window is found (null if not).
+struct SlowLookfar {
+    LoopbackHttpServer server;
+    HttpGate gate;
+    std::optional<ChildProcess> lookfar;
+    HWND progress = nullptr;
+
+    explicit SlowLookfar(const std::string& document) {
+        server.Route("/slow.xml", GatedRoute(document + std::string(64 * 1024, ' '), gate));
+        lookfar.emplace(LookfarCommand(kPrefix + server.Url("/slow.xml")));
+        progress = lookfar->WaitForDialog(kLoaderCaption);
     }
-    void Open() { SetEvent(h); }
 };
 
-HttpRoute SlowRoute(const std::string& body, Gate& gate) {
-    HttpRoute r{200, body + std::string(64 * 1024, ' ')};
-    r.blockSize = 4096;
-    r.gate = gate.h;
-    return r;
+// One round trip through `window`'s thread: what it was doing when this was
+// called (a handler that ran on) is over when this returns.
+void RoundTrip(HWND window) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+}
+
+// True when the named event exists and is signalled now, or within timeoutMs.
+// The handle is held only for the wait: one kept open would keep a signalled
+// event alive for the next Lookfar.
+bool NamedEventSignalled(const char* name, DWORD timeoutMs = 0) {
+    const platform::TKernelHandle event(OpenEventA(SYNCHRONIZE, FALSE, name));
+    return event && WaitForSingleObject(event.Get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 }  // namespace
@@ -160,7 +88,7 @@ TEST(LookfarFlow, ErrorBoxesForEachFailure) {
     server.Route("/broken.xml", HttpRoute{200, "<opml><body><outline text=\"a\" <<</body>"});
     server.Route("/unknown.xml", HttpRoute{200, "<?xml version=\"1.0\"?><catalogue/>"});
     const std::string refused =
-        "http://127.0.0.1:" + std::to_string(testutil::UnusedLoopbackPort()) + "/dir.xml";
+        "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/dir.xml";
     struct Case {
         const char* name;
         std::string argument;
@@ -175,59 +103,56 @@ TEST(LookfarFlow, ErrorBoxesForEachFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Lookfar lookfar(c.argument);
+        ChildProcess lookfar(LookfarCommand(c.argument));
         ASSERT_TRUE(lookfar.Started());
-        ExpectErrorBoxThenExit(lookfar, c.text, std::string("error-") + c.name);
+        ExpectErrorBoxThenExit(lookfar, c.text);
     }
 }
 
 TEST(LookfarFlow, ProgressWindowThenCancelAnsweredYesEndsSilently) {
-    LoopbackHttpServer server;
-    Gate gate;
-    server.Route("/slow.opml", SlowRoute(kDirectory, gate));
-    Lookfar lookfar(kPrefix + server.Url("/slow.opml"));
-    HWND progress = lookfar.WaitForDialog(kLoaderCaption);
+    SlowLookfar slow(kDirectory);
+    ChildProcess& lookfar = *slow.lookfar;
+    const HWND progress = slow.progress;
     ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(StaticTexts(progress),
-              "Downloading a list of XML news channels from Internet.\r\n"
-              "This operation can last several minutes, please wait...");
+    EXPECT_EQ(StaticTexts(progress), kLoaderText);
+    ExpectLayout(progress, 378, 161,
+                 {{IDC_ANIPROCESS, 53, 8, 272, 60}, {IDC_LBLOPERATION, 8, 80, 361, 26},
+                  {IDC_BTNCANCEL, 151, 128, 75, 25}});
     // The taskbar text is the application's title, on its owner window.
     const HWND owner = GetWindow(progress, GW_OWNER);
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(TextOf(owner), kLoaderCaption);
-    Shot(progress, "progress-window");
+    EXPECT_TRUE(Shot(progress, "spine-progress-window"));
 
     // Enter reaches Cancel: it is the default button.
-    PostMessageA(GetDlgItem(progress, IDCANCEL), WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(GetDlgItem(progress, IDC_BTNCANCEL), WM_KEYDOWN, VK_RETURN, 0);
     HWND confirm = lookfar.WaitForDialog(kCancelCaption);
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(StaticTexts(confirm), kCancelText);
-    Shot(confirm, "cancel-confirmation");
+    EXPECT_TRUE(Shot(confirm, "spine-cancel-confirmation"));
     Answer(confirm, IDYES);
-    Sleep(200);
-    gate.Open();  // the fetch sees the stop event at its next block
-    ASSERT_TRUE(lookfar.WaitForExit());
-    EXPECT_EQ(lookfar.ExitCode(), 0u);
-    EXPECT_FALSE(lookfar.SawErrorBox());
+    ASSERT_TRUE(NamedEventSignalled(StopEventName, 20000)) << "Yes signalled no stop";
+    slow.gate.Open();  // the fetch sees the stop event at its next block
+    ExpectSilentExit(lookfar);
 }
 
 TEST(LookfarFlow, CancelAnsweredNoLetsTheDownloadFinish) {
-    LoopbackHttpServer server;
-    Gate gate;
     // An unknown root: its box shows that the whole document arrived and was read.
-    server.Route("/slow.xml", SlowRoute("<catalogue/>", gate));
-    Lookfar lookfar(kPrefix + server.Url("/slow.xml"));
-    HWND progress = lookfar.WaitForDialog(kLoaderCaption);
+    SlowLookfar slow("<catalogue/>");
+    ChildProcess& lookfar = *slow.lookfar;
+    const HWND progress = slow.progress;
     ASSERT_NE(progress, nullptr);
     // Esc reaches Cancel too: it is also the cancel button.
-    PostMessageA(GetDlgItem(progress, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(GetDlgItem(progress, IDC_BTNCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
     HWND confirm = lookfar.WaitForDialog(kCancelCaption);
     ASSERT_NE(confirm, nullptr);
     Answer(confirm, IDNO);
-    Sleep(200);
+    ASSERT_TRUE(WaitForGone(confirm));
+    RoundTrip(progress);  // the Cancel handler has run to its end
     EXPECT_TRUE(IsWindowVisible(progress)) << "No leaves the progress window as it was";
-    gate.Open();
-    ExpectErrorBoxThenExit(lookfar, kFormatText, "after-cancel-no");
+    EXPECT_FALSE(NamedEventSignalled(StopEventName)) << "No signalled the stop event";
+    slow.gate.Open();
+    ExpectErrorBoxThenExit(lookfar, kFormatText);
 }
 
 TEST(LookfarFlow, CancelConfirmedAfterTheDownloadFinishedKeepsItsResults) {
@@ -244,68 +169,52 @@ TEST(LookfarFlow, CancelConfirmedAfterTheDownloadFinishedKeepsItsResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackHttpServer server;
-        Gate gate;
-        server.Route("/slow.xml", SlowRoute(c.document, gate));
-        Lookfar lookfar(kPrefix + server.Url("/slow.xml"));
-        HWND progress = lookfar.WaitForDialog(kLoaderCaption);
-        ASSERT_NE(progress, nullptr);
-        PostMessageA(GetDlgItem(progress, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+        SlowLookfar slow(c.document);
+        ChildProcess& lookfar = *slow.lookfar;
+        ASSERT_NE(slow.progress, nullptr);
+        PostMessageA(GetDlgItem(slow.progress, IDC_BTNCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
         HWND confirm = lookfar.WaitForDialog(kCancelCaption);
         ASSERT_NE(confirm, nullptr);
-        {
-            // Held only for this wait: a handle kept open would keep the
-            // signalled event alive for the next Lookfar.
-            HANDLE finish = OpenEventA(SYNCHRONIZE, FALSE, "stopeddownload.feeds.xml");
-            ASSERT_NE(finish, nullptr);
-            gate.Open();
-            const DWORD w = WaitForSingleObject(finish, 20000);
-            CloseHandle(finish);
-            ASSERT_EQ(w, WAIT_OBJECT_0) << "the downloader did not finish";
-        }
+        slow.gate.Open();
+        ASSERT_TRUE(NamedEventSignalled(FinishEventName, 20000)) << "the downloader did not finish";
         Answer(confirm, IDYES);
-        if (c.boxText) {
-            ExpectErrorBoxThenExit(lookfar, c.boxText, std::string("yes-after-finish-") + c.name);
-        } else {
-            ASSERT_TRUE(lookfar.WaitForExit());
-            EXPECT_EQ(lookfar.ExitCode(), 0u);
-            EXPECT_FALSE(lookfar.SawErrorBox());
-        }
+        if (c.boxText)
+            ExpectErrorBoxThenExit(lookfar, c.boxText);
+        else
+            ExpectSilentExit(lookfar);
     }
 }
 
 TEST(LookfarFlow, ClosingTheProgressWindowSignalsNothing) {
-    LoopbackHttpServer server;
-    Gate gate;
-    server.Route("/slow.xml", SlowRoute("<catalogue/>", gate));
-    Lookfar lookfar(kPrefix + server.Url("/slow.xml"));
-    HWND progress = lookfar.WaitForDialog(kLoaderCaption);
+    SlowLookfar slow("<catalogue/>");
+    const HWND progress = slow.progress;
     ASSERT_NE(progress, nullptr);
-    PostMessageA(progress, WM_CLOSE, 0, 0);
-    Sleep(200);
+    // Sent, not posted: the close command has been handled when it returns.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(progress, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
     EXPECT_TRUE(IsWindowVisible(progress)) << "the main window stays until the download ends";
-    gate.Open();
+    EXPECT_FALSE(NamedEventSignalled(StopEventName)) << "closing signalled the stop event";
+    slow.gate.Open();
     // The outcome is still reported.
-    ExpectErrorBoxThenExit(lookfar, kFormatText, "after-close");
+    ExpectErrorBoxThenExit(*slow.lookfar, kFormatText);
 }
 
 TEST(LookfarFlow, AnotherInstancesFinishDoesNotEndTheWait) {
-    LoopbackHttpServer server;
-    Gate gate;
-    server.Route("/slow.xml", SlowRoute("<catalogue/>", gate));
-    Lookfar slow(kPrefix + server.Url("/slow.xml"));
-    ASSERT_NE(slow.WaitForDialog(kLoaderCaption), nullptr);
+    SlowLookfar slow("<catalogue/>");
+    const HWND progress = slow.progress;
+    ASSERT_NE(progress, nullptr);
     {
         // A second instance fails fast and signals the shared finish event.
-        Lookfar fast(kPrefix + server.Url("/missing.xml"));
-        ExpectErrorBoxThenExit(fast, kDownloadText, "second-instance");
+        ChildProcess fast(LookfarCommand(kPrefix + slow.server.Url("/missing.xml")));
+        ExpectErrorBoxThenExit(fast, kDownloadText);
     }
-    Sleep(300);
-    EXPECT_EQ(slow.WaitForDialog(kErrorCaption, 500), nullptr)
+    // The first instance has seen the signal by the time it answers this.
+    RoundTrip(progress);
+    EXPECT_EQ(FindVisibleWindow(slow.lookfar->Id(), kErrorCaption), nullptr)
         << "the first instance reported before its own download ended";
-    EXPECT_NE(slow.WaitForDialog(kLoaderCaption, 500), nullptr);
-    gate.Open();
-    ExpectErrorBoxThenExit(slow, kFormatText, "first-instance");
+    EXPECT_TRUE(IsWindowVisible(progress));
+    slow.gate.Open();
+    ExpectErrorBoxThenExit(*slow.lookfar, kFormatText);
 }
 
 int main(int argc, char** argv) {

@@ -6,32 +6,44 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ClipboardUtil.h"
+#include "LookfarTexts.h"
 #include "WinTestUtil.h"
+#include "WindowDriver.h"
 #include "app/About.h"
 #include "app/AddFeeds.h"
 #include "app/Browser.h"
 #include "app/BrowserRes.h"
 #include "news/XMLNews.h"
 #include "platform/Application.h"
+#include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "sidebar/ConfigurationWin.h"
 #include "sidebar/HiddenWindow.h"
 
 using platform::Application;
 using platform::TRegKey;
+using testutil::ClipboardBytes;
+using testutil::ClipboardUnicode;
+using testutil::kAddCaption;
+using testutil::kHint;
+using testutil::ModalDriver;
+using testutil::PostKey;
+using testutil::PutClipboardText;
+using testutil::TextOf;
 
 namespace {
 
 constexpr const char* kTabsKey = testutil::kSidebarTabsKey;
-const char kAddCaption[] = "Add XML news channel to sidebar";
-const char kHint[] = "Choose the news channel and double click on a row to subscribe";
 
 // A directory parser holding records made by the test.
 class TTestParser : public TFeedsParser {
@@ -55,91 +67,19 @@ void Pump(int ms = 50) {
     } while (static_cast<int>(end - GetTickCount()) > 0);
 }
 
-std::string TextOf(HWND h) {
-    char buf[2048] = {};
-    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
-    return buf;
-}
-
 // A visible top-level window of this process with this caption, or null.
-// The caption is read without a message, so a thread that looks while the
-// GUI thread waits for it cannot deadlock.
 HWND FindOwnWindow(const std::string& caption) {
-    for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
-        WCHAR buf[256] = {};
-        const int n = InternalGetWindowText(h, buf, 256);
-        char text[512] = {};
-        WideCharToMultiByte(CP_ACP, 0, buf, n, text, sizeof text - 1, nullptr, nullptr);
-        if (IsWindowVisible(h) && caption == text) return h;
-    }
-    return nullptr;
+    return testutil::FindVisibleWindow(GetCurrentProcessId(), caption);
 }
-
-// Waits on another thread for a modal window of this process with `caption`,
-// then acts on it with messages (sent ones are handled by the GUI thread's
-// modal loop). If the window is still there two seconds after `act`, it is
-// closed so a failing test cannot hang in the modal loop.
-class ModalDriver {
-public:
-    ModalDriver(std::string caption, std::function<void(HWND)> act)
-        : caption_(std::move(caption)), act_(std::move(act)), t_([this] { Run(); }) {}
-    ~ModalDriver() { Join(); }
-    // Keeps the GUI thread's messages flowing while the driver finishes: it
-    // may be sending to one of our windows.
-    void Join() {
-        while (!done_) {
-            Application().ProcessMessages();
-            Sleep(5);
-        }
-        if (t_.joinable()) t_.join();
-    }
-    bool Seen() {
-        Join();
-        return seen_;
-    }
-
-private:
-    void Run() {
-        struct Done {
-            std::atomic<bool>& d;
-            ~Done() { d = true; }
-        } done{done_};
-        HWND h = nullptr;
-        for (int i = 0; i < 300 && !h; ++i) {
-            h = FindOwnWindow(caption_);
-            if (!h) Sleep(10);
-        }
-        if (!h) return;
-        seen_ = true;
-        act_(h);
-        for (int i = 0; i < 200 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(10);
-        if (IsWindow(h) && IsWindowVisible(h)) PostMessageA(h, WM_CLOSE, 0, 0);
-    }
-    std::string caption_;
-    std::function<void(HWND)> act_;
-    std::atomic<bool> seen_{false};
-    std::atomic<bool> done_{false};
-    std::thread t_;
-};
-
-void PostKey(HWND h, WPARAM key) {
-    PostMessageA(h, WM_KEYDOWN, key, 1);
-    PostMessageA(h, WM_KEYUP, key, 0xC0000001);
-}
-
 
 void PutTab(const std::string& key, const std::string& title, const std::string& url) {
-    TRegKey t = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\" + key, true);
-    t.WriteString("", title);
-    t.WriteString("URL", url);
-    t.WriteString("CustomizeURL", "");
-    t.WriteInteger("XML", 1);
+    testutil::PutSidebarTab(key, title, url, "", true);
 }
 
 class BrowserForms : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, "Software\\Vellomark\\Tallyrail");
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
         // Titles that show the sort's rules: case folded for a-z only, an
         // underscore after the letters, a non-ASCII letter by its byte value.
         parser_.Add("Banana Bulletin", "Fruit prices each morning", "http://fruit.example/banana.rss");
@@ -150,7 +90,7 @@ protected:
     }
     void TearDown() override {
         browser_.reset();
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, "Software\\Vellomark\\Tallyrail");
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
     }
 
     void Open() {
@@ -437,6 +377,28 @@ TEST_F(BrowserForms, ANoticeFromAnotherWindowReloadsBeforeTheNextSubscription) {
                             }));
 }
 
+// A notice that the browser cannot reload after (a tab's title of the wrong
+// type) shows the error box, and the window stays; the sender, another
+// thread waiting in its broadcast, gets its SendMessage back at once instead
+// of waiting for the user to dismiss the box.
+TEST_F(BrowserForms, ANoticeThatFailsToReloadAnswersTheSenderBeforeTheErrorBox) {
+    Open();
+    {
+        TRegKey bad = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\Tab0", true);
+        bad.WriteInteger("", 7);
+        bad.WriteString("URL", "http://x.example/");
+    }
+    // The error box carries the application's title.
+    const testutil::SentIntoAnError r = testutil::SendIntoAnError(testutil::kBrowserTitle, [] {
+        THiddenWindow other;  // on the sender's thread
+        other.Broadcast();
+    });
+    ASSERT_TRUE(r.boxSeen) << "no error box";
+    EXPECT_EQ(r.boxText, "Invalid data type for (default)");
+    EXPECT_TRUE(r.returnedWhileBoxOpen) << "the sender waited for the box to be dismissed";
+    EXPECT_TRUE(IsWindowVisible(browser_->Handle()));
+}
+
 TEST_F(BrowserForms, AWrongTypedTabEndsTheCreationWithTheError) {
     TRegKey bad = TRegKey::Open(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\Tab0", true);
     bad.WriteInteger("", 7);  // a title must be a string
@@ -461,19 +423,20 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         std::string items;
     };
     // Finds the menu window of this process, reads its menu, and answers with
-    // a key sent to the list (the menu's loop takes the thread's keys).
-    auto watch = [this](Look& look, WPARAM answerKey, bool asChar) {
-        return std::thread([this, &look, answerKey, asChar] {
+    // a key sent to the list (the menu's loop takes the thread's keys). It
+    // looks until it finds the menu or `stop` is signalled: the menu's loop
+    // runs inside the pump, so once the pump is over, a menu that opened has
+    // been found.
+    platform::TEvent stop("", true, false);
+    auto watch = [this, &stop](Look& look, WPARAM answerKey, bool asChar) {
+        stop.ResetEvent();
+        return std::thread([this, &stop, &look, answerKey, asChar] {
             HWND menu = nullptr;
-            for (int i = 0; i < 300 && !menu; ++i) {
-                for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
-                    char cls[64] = {};
-                    GetClassNameA(h, cls, sizeof cls);
-                    if (std::string(cls) == "#32768" && IsWindowVisible(h)) menu = h;
-                }
-                if (!menu) Sleep(10);
+            while (!menu) {
+                for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId()))
+                    if (testutil::ClassOf(h) == "#32768" && IsWindowVisible(h)) menu = h;
+                if (!menu && stop.WaitFor(10) == platform::TEvent::TWaitResult::Signaled) return;
             }
-            if (!menu) return;
             look.seen = true;
             HMENU m = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
             look.count = GetMenuItemCount(m);
@@ -496,6 +459,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         std::thread t = watch(look, VK_ESCAPE, false);
         PostKey(List(), VK_APPS);
         Pump(300);
+        stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "the menu key opened no menu";
         EXPECT_EQ(look.count, 4);
@@ -517,6 +481,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         Pump(300);
         keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
+        stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "Shift+F10 opened no menu";
         EXPECT_FALSE(look.subscribeGrayed);
@@ -524,9 +489,10 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
     // 'a' chooses About from the open menu.
     Look look;
     std::thread t = watch(look, 'a', true);
-    ModalDriver about("About", [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
+    ModalDriver about(testutil::kAboutCaption, [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
     PostKey(List(), VK_APPS);
     Pump(300);
+    stop.SetEvent();
     t.join();
     EXPECT_TRUE(about.Seen());
 }
@@ -566,27 +532,20 @@ TEST(AddFeedsDialog, OKFollowsBothBoxes) {
 
 TEST(AddFeedsDialog, LayoutAsDesigned) {
     auto dlg = platform::CreateForm<TfrmAddFeeds>();
-    RECT client;
-    GetClientRect(dlg->Handle(), &client);
-    EXPECT_EQ(client.right, 458);
-    EXPECT_EQ(client.bottom, 154);
-    struct Where {
-        int id, x, y, w, h;
-    };
-    const Where wheres[] = {{IDC_EDTITLE, 56, 40, 385, 21}, {IDC_EDURL, 56, 72, 385, 21},
-                            {IDOK, 272, 120, 75, 25},      {IDCANCEL, 368, 120, 75, 25}};
-    for (const Where& w : wheres) {
-        SCOPED_TRACE(w.id);
-        RECT r;
-        GetWindowRect(dlg->Item(w.id), &r);
-        MapWindowPoints(nullptr, dlg->Handle(), reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, w.x);
-        EXPECT_EQ(r.top, w.y);
-        EXPECT_EQ(r.right - r.left, w.w);
-        EXPECT_EQ(r.bottom - r.top, w.h);
-    }
+    testutil::ExpectLayout(dlg->Handle(), 458, 154,
+                           {{IDC_EDTITLE, 56, 40, 385, 21}, {IDC_EDURL, 56, 72, 385, 21},
+                            {IDOK, 272, 120, 75, 25}, {IDCANCEL, 368, 120, 75, 25}});
     // Tab order: the title box first, then the URL box.
     EXPECT_EQ(GetNextDlgTabItem(dlg->Handle(), dlg->Item(IDC_EDTITLE), FALSE), dlg->Item(IDC_EDURL));
+}
+
+TEST(AboutBox, LayoutAsDesigned) {
+    // The panel at 8,8; its items at their offsets inside it.
+    auto box = platform::CreateForm<TAboutBox>();
+    testutil::ExpectLayout(box->Handle(), 298, 213,
+                           {{IDC_PANEL1, 8, 8, 281, 161}, {IDC_PROGRAMICON, 16, 16, 65, 57},
+                            {IDC_PRODUCTNAME, 96, 24, 180, 14}, {IDC_VERSION, 96, 48, 180, 14},
+                            {IDC_COMMENTS, 16, 120, 265, 26}, {IDOK, 111, 180, 75, 25}});
 }
 
 TEST(ShowAddFeedsDialog, GivesBackTheTitleOnlyWhenAccepted) {
@@ -649,7 +608,7 @@ TEST(AboutBox, EnterEscAndTheButtonCloseIt) {
         std::string product, version, comments;
         bool hasIcon = false;
         RECT client{};
-        ModalDriver driver("About", [&](HWND h) {
+        ModalDriver driver(testutil::kAboutCaption, [&](HWND h) {
             product = TextOf(GetDlgItem(h, IDC_PRODUCTNAME));
             version = TextOf(GetDlgItem(h, IDC_VERSION));
             comments = TextOf(GetDlgItem(h, IDC_COMMENTS));
@@ -665,12 +624,13 @@ TEST(AboutBox, EnterEscAndTheButtonCloseIt) {
         EXPECT_TRUE(hasIcon);
         EXPECT_EQ(client.right, 298);
         EXPECT_EQ(client.bottom, 213);
-        EXPECT_EQ(FindOwnWindow("About"), nullptr);
+        EXPECT_EQ(FindOwnWindow(testutil::kAboutCaption), nullptr);
     }
 }
 
 TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
-    HIMAGELIST il = CreateSortImages();
+    const platform::TImageList images = CreateSortImages();
+    const HIMAGELIST il = images.Get();
     ASSERT_NE(il, nullptr);
     EXPECT_EQ(ImageList_GetImageCount(il), 2);
     int cx = 0, cy = 0;
@@ -681,16 +641,16 @@ TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
     // each image onto white and onto black and compare.
     for (int image = 0; image < 2; ++image) {
         SCOPED_TRACE(image);
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
-        HGDIOBJ old = SelectObject(dc, bmp);
+        const platform::TWindowDC screen(nullptr);
+        const platform::TMemoryDC memory(CreateCompatibleDC(screen.Get()));
+        const platform::TBitmap bmp(CreateCompatibleBitmap(screen.Get(), 16, 16));
+        const platform::TSelectObject into(memory.Get(), bmp.Get());
+        const HDC dc = memory.Get();
         int opaque = 0, transparent = 0;
         for (COLORREF back : {RGB(255, 255, 255), RGB(0, 0, 0)}) {
-            HBRUSH b = CreateSolidBrush(back);
+            const platform::TBrush b(CreateSolidBrush(back));
             RECT all{0, 0, 16, 16};
-            FillRect(dc, &all, b);
-            DeleteObject(b);
+            FillRect(dc, &all, b.Get());
             ImageList_Draw(il, image, dc, 0, 0, ILD_TRANSPARENT);
             if (back == RGB(0, 0, 0)) {
                 for (int y = 0; y < 16; ++y)
@@ -718,12 +678,397 @@ TEST(SortImages, TwoMaskedSixteenPixelTriangles) {
         }
         if (image == 0) EXPECT_LT(topWidth, bottomWidth);
         else EXPECT_GT(topWidth, bottomWidth);
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, screen);
     }
-    ImageList_Destroy(il);
+}
+
+namespace {
+
+// The image the first column shows for a row, as the list view gets it from
+// the window.
+int RowImage(HWND list, int row) {
+    LVITEMA item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = -7;  // the window must answer
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return item.iImage;
+}
+
+// A row's info tip as the window answers the list view. `shown` is the text
+// the list view puts in first when the row's text is cut short ("" when it
+// is shown whole).
+template <class TChar, class TTip, UINT code>
+std::basic_string<TChar> AskTip(HWND form, HWND list, int row, const std::basic_string<TChar>& shown) {
+    TChar buf[INFOTIPSIZE] = {};
+    std::copy(shown.begin(), shown.end(), buf);
+    TTip tip{};
+    tip.hdr = {list, IDC_LVBROWSER, code};
+    tip.dwFlags = shown.empty() ? LVGIT_UNFOLDED : 0;
+    tip.pszText = buf;
+    tip.cchTextMax = INFOTIPSIZE;
+    tip.iItem = row;
+    SendMessageA(form, WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&tip));
+    return buf;
+}
+
+// A row's cell as the window answers the list view, in the list view's
+// character set of the moment and with a buffer of 8 characters: its text
+// and its image.
+template <class TChar, class TInfo, UINT code>
+std::pair<std::basic_string<TChar>, int> AskCell(HWND form, HWND list, int row, int column) {
+    TChar buf[8] = {};
+    TInfo info{};
+    info.hdr = {list, IDC_LVBROWSER, code};
+    info.item.mask = LVIF_TEXT | LVIF_IMAGE;
+    info.item.iItem = row;
+    info.item.iSubItem = column;
+    info.item.iImage = -7;  // the window must answer
+    info.item.pszText = buf;
+    info.item.cchTextMax = 8;
+    SendMessageA(form, WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&info));
+    return {buf, info.item.iImage};
+}
+
+// Whether the screen shows the mark's green in a row's icon cell.
+bool ShowsMark(HWND list, int row) {
+    UpdateWindow(list);
+    RECT r{};
+    r.left = LVIR_ICON;
+    if (!SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r))) return false;
+    const platform::TWindowDC dc(list);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (GetPixel(dc.Get(), x, y) == RGB(0, 128, 0)) return true;
+    return false;
+}
+
+// A key pressed with Ctrl held: the shortcut table reads Ctrl from the
+// keyboard state.
+void PressWithControl(HWND target, WPARAM key) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PostKey(target, key);
+    Pump();
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+}
+
+// The browser with the rows marked, and the tips it gives.
+class BrowserMarks : public BrowserForms {
+protected:
+    // Titles of the marked rows in row order; every other row shows no image.
+    std::vector<std::string> MarkedTitles() const {
+        std::vector<std::string> out;
+        const std::vector<std::string> titles = Column(0);
+        for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
+            const int image = RowImage(List(), i);
+            if (image == kSubscribedImage) out.push_back(titles[static_cast<std::size_t>(i)]);
+            else EXPECT_EQ(image, -1) << titles[static_cast<std::size_t>(i)];
+        }
+        return out;
+    }
+    int RowOf(const std::string& title) const {
+        const std::vector<std::string> titles = Column(0);
+        const auto it = std::find(titles.begin(), titles.end(), title);
+        return it == titles.end() ? -1 : static_cast<int>(it - titles.begin());
+    }
+    std::string Tip(const std::string& title, const std::string& shown = "") const {
+        return AskTip<char, NMLVGETINFOTIPA, LVN_GETINFOTIPA>(browser_->Handle(), List(), RowOf(title), shown);
+    }
+    std::wstring TipW(const std::string& title) const {
+        return AskTip<wchar_t, NMLVGETINFOTIPW, LVN_GETINFOTIPW>(browser_->Handle(), List(), RowOf(title), L"");
+    }
+    // A double click on the selected row, OK in the subscribe dialog.
+    void SubscribeSelected() {
+        ModalDriver driver(kAddCaption, [](HWND h) { PostMessageA(h, WM_COMMAND, IDOK, 0); });
+        NMHDR dbl{List(), IDC_LVBROWSER, static_cast<UINT>(NM_DBLCLK)};
+        SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&dbl));
+        ASSERT_TRUE(driver.Seen());
+        Pump();
+    }
+};
+
+}  // namespace
+
+TEST_F(BrowserMarks, RowsInTheSidebarShowTheMarkAndSayUnderWhichTitles) {
+    PutTab("Tab0", "Start page", "http://start.example/");
+    PutTab("Tab1", "My cherries", "http://fruit.example/cherry.rss");
+    PutTab("Tab2", "Bananas", "http://fruit.example/banana.rss");
+    PutTab("Tab3", "Bananas again", "http://fruit.example/banana.rss");
+    PutTab("Tab4", "\xC4pfel daily", "http://obst.example/heute.rss");
+    PutTab("Tab5", "Shouting", "HTTP://FRUIT.EXAMPLE/apple.rss");  // written differently: another URL
+    Open();
+    EXPECT_TRUE(ListView_GetExtendedListViewStyle(List()) & LVS_EX_INFOTIP);
+    EXPECT_EQ(MarkedTitles(), (std::vector<std::string>{"Banana Bulletin", "Cherry Times", "\xC4pfel Heute"}));
+    EXPECT_TRUE(ShowsMark(List(), RowOf("Cherry Times")));
+    EXPECT_FALSE(ShowsMark(List(), RowOf("apple Orchard News")));
+
+    EXPECT_EQ(Tip("Cherry Times"), "Already in the sidebar as \"My cherries\"");
+    EXPECT_EQ(Tip("Banana Bulletin"), "Already in the sidebar in 2 tabs: \"Bananas\" and \"Bananas again\"");
+    // A row cut short keeps its text in the tip, the note below it.
+    EXPECT_EQ(Tip("Cherry Times", "Cherry Times"), "Cherry Times\r\nAlready in the sidebar as \"My cherries\"");
+    EXPECT_EQ(TipW("\xC4pfel Heute"), L"Already in the sidebar as \"\u00C4pfel daily\"");
+    // Other rows keep the list view's own tip.
+    EXPECT_EQ(Tip("apple Orchard News"), "");
+    EXPECT_EQ(Tip("apple Orchard News", "apple Orchard News"), "apple Orchard News");
+
+    // The header's images and the status bar are as they were.
+    EXPECT_EQ(HeaderImage(0), 0);
+    EXPECT_EQ(HeaderImage(1), -1);
+    Select(RowOf("Cherry Times"));
+    EXPECT_EQ(Panel(0), "5 channels");
+    EXPECT_EQ(Panel(1), "http://fruit.example/cherry.rss");
+    // The marks go with their channels when the rows are sorted.
+    ClickHeader(1);
+    EXPECT_EQ(MarkedTitles(), (std::vector<std::string>{"Cherry Times", "\xC4pfel Heute", "Banana Bulletin"}));
+    EXPECT_EQ(HeaderImage(1), 0);
+}
+
+// The list view asks for a row in either character set, with a buffer of its
+// choice: both answers carry the mark, and a text longer than the buffer is
+// cut, not lost.
+TEST_F(BrowserMarks, BothCharacterSetsGetTheMarkAndTheTextCutToTheBuffer) {
+    PutTab("Tab0", "My cherries", "http://fruit.example/cherry.rss");
+    Open();
+    const int cherry = RowOf("Cherry Times");
+    const int apple = RowOf("apple Orchard News");
+    for (const int row : {cherry, apple}) {
+        SCOPED_TRACE(row == cherry ? "marked" : "unmarked");
+        const int image = row == cherry ? kSubscribedImage : -1;
+        const std::string cut = row == cherry ? "Cherry " : "apple O";
+
+        const auto narrow = AskCell<char, NMLVDISPINFOA, LVN_GETDISPINFOA>(browser_->Handle(), List(), row, 0);
+        EXPECT_EQ(narrow.second, image);
+        EXPECT_EQ(narrow.first, cut);
+        const auto wide = AskCell<wchar_t, NMLVDISPINFOW, LVN_GETDISPINFOW>(browser_->Handle(), List(), row, 0);
+        EXPECT_EQ(wide.second, image);
+        EXPECT_EQ(wide.first, std::wstring(cut.begin(), cut.end()));
+        // The description column never shows the mark.
+        EXPECT_EQ((AskCell<char, NMLVDISPINFOA, LVN_GETDISPINFOA>(browser_->Handle(), List(), row, 1).second), -1);
+    }
+}
+
+TEST_F(BrowserMarks, MarksFollowOurSubscriptionAndOtherWindowsNotices) {
+    PutTab("Tab0", "Start page", "http://start.example/");
+    Open();
+    EXPECT_TRUE(MarkedTitles().empty());
+
+    Select(RowOf("Cherry Times"));
+    SubscribeSelected();
+    EXPECT_EQ(MarkedTitles(), std::vector<std::string>{"Cherry Times"});
+    EXPECT_EQ(Tip("Cherry Times"), "Already in the sidebar as \"Cherry Times\"");
+
+    // Another party replaces the tab list and tells everybody: the marks
+    // follow, and the list is drawn again.
+    platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTabsKey);
+    PutTab("Tab0", "Apples", "http://fruit.example/apple.rss");
+    UpdateWindow(List());
+    EXPECT_FALSE(GetUpdateRect(List(), nullptr, FALSE));
+    {
+        THiddenWindow other;
+        other.Broadcast();
+    }
+    EXPECT_TRUE(GetUpdateRect(List(), nullptr, FALSE)) << "the list was not redrawn";
+    EXPECT_EQ(MarkedTitles(), std::vector<std::string>{"apple Orchard News"});
+    EXPECT_TRUE(ShowsMark(List(), RowOf("apple Orchard News")));
+    EXPECT_FALSE(ShowsMark(List(), RowOf("Cherry Times")));
+
+    // A channel in the sidebar can be subscribed again.
+    Select(RowOf("apple Orchard News"));
+    SubscribeSelected();
+    EXPECT_EQ(testutil::StoredSidebarTabs(), (std::vector<std::string>{
+                                                 "Tab0:Apples|http://fruit.example/apple.rss||1",
+                                                 "Tab1:apple Orchard News|http://fruit.example/apple.rss||1",
+                                             }));
+    EXPECT_EQ(Tip("apple Orchard News"),
+              "Already in the sidebar in 2 tabs: \"Apples\" and \"apple Orchard News\"");
+}
+
+// Keystrokes to the list: the list view gathers what is typed and asks the
+// window for the row; the selection and the status bar follow.
+TEST_F(BrowserMarks, TypingSelectsTheFirstRowInTheCurrentOrderWhoseNameStartsSo) {
+    // With these, each order puts another B name first (descriptions: bay
+    // Watch's "Coast" is the lowest of them, Berry's "Zesty h" the highest).
+    parser_.Add("bay Watch", "Coast news", "http://sea.example/bay.rss");
+    parser_.Add("Berry Picking", "Zesty hedgerow fruit", "http://fruit.example/berry.rss");
+    parser_.Add("Byteward Daily", "Hardware reviews", "http://tech.example/byteward.rss");
+    struct Case {
+        std::vector<int> clicks;  // header clicks from (Name, ascending)
+        const char* order;
+        const char* typed;
+        const char* found;  // "" when nothing is selected
+    };
+    const Case cases[] = {
+        {{}, "name ascending", "b", "Banana Bulletin"},
+        {{}, "name ascending", "BY", "Byteward Daily"},
+        {{}, "name ascending", "\xC4", "\xC4pfel Heute"},
+        {{0}, "name descending", "b", "Byteward Daily"},
+        {{0}, "name descending", "ba", "bay Watch"},
+        {{1}, "description ascending", "b", "bay Watch"},
+        {{1}, "description ascending", "cherry t", "Cherry Times"},  // Space is typed too
+        {{0, 1}, "description descending", "b", "Berry Picking"},
+        {{}, "name ascending", "x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + ", typed '" + c.typed + "'");
+        Open();  // a new list, with nothing typed yet
+        for (int column : c.clicks) ClickHeader(column);
+        SetFocus(List());
+        for (const char* p = c.typed; *p; ++p)
+            PostMessageA(List(), WM_CHAR, static_cast<unsigned char>(*p), 1);
+        Pump();
+        const int selected = ListView_GetNextItem(List(), -1, LVNI_SELECTED);
+        if (!*c.found) {
+            EXPECT_EQ(selected, -1);
+            EXPECT_EQ(Panel(1), kHint);
+            continue;
+        }
+        ASSERT_GE(selected, 0) << "nothing selected";
+        EXPECT_EQ(Column(0)[static_cast<std::size_t>(selected)], c.found);
+        EXPECT_EQ(Panel(1), parser_.Channels[selected].URL);
+        EXPECT_TRUE(browser_->SubscribeEnabled());
+    }
+}
+
+// Other callers of the list view's find ask the window the same way; the
+// list view asks in the character set of its parent's choice (Wine's always
+// in Unicode), so the window's answer to each is checked as well.
+TEST_F(BrowserMarks, TheListViewsFindAsksTheWindow) {
+    Open();
+    struct Case {
+        UINT flags;
+        const char* text;
+        const char* found;
+    };
+    // Name ascending: apple, Banana, Cherry, _Drafts, Äpfel.
+    const Case cases[] = {
+        {LVFI_STRING | LVFI_PARTIAL, "cher", "Cherry Times"},
+        {LVFI_STRING | LVFI_PARTIAL, "\xC4p", "\xC4pfel Heute"},
+        {LVFI_STRING, "cherry times", "Cherry Times"},
+        {LVFI_STRING, "cherry", ""},
+        {LVFI_PARAM, "", ""},
+    };
+    const auto title = [this](LRESULT row) {
+        return row < 0 ? std::string() : Column(0)[static_cast<std::size_t>(row)];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LVFINDINFOA fi{};
+        fi.flags = c.flags;
+        fi.psz = c.text;
+        EXPECT_EQ(title(SendMessageA(List(), LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&fi))),
+                  c.found);
+
+        NMLVFINDITEMA a{};
+        a.hdr = {List(), IDC_LVBROWSER, static_cast<UINT>(LVN_ODFINDITEMA)};
+        a.lvfi = fi;
+        SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&a));
+        EXPECT_EQ(title(GetWindowLongPtrA(browser_->Handle(), DWLP_MSGRESULT)), c.found) << "ANSI";
+
+        wchar_t wide[64] = {};
+        MultiByteToWideChar(CP_ACP, 0, c.text, -1, wide, 64);
+        NMLVFINDITEMW w{};
+        w.hdr = {List(), IDC_LVBROWSER, static_cast<UINT>(LVN_ODFINDITEMW)};
+        w.lvfi.flags = c.flags;
+        w.lvfi.psz = wide;
+        SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&w));
+        EXPECT_EQ(title(GetWindowLongPtrA(browser_->Handle(), DWLP_MSGRESULT)), c.found) << "Unicode";
+    }
+}
+
+TEST_F(BrowserMarks, CtrlCCopiesTheSelectedChannelsURLAndItsTitleAsALink) {
+    parser_.Add("Fish & Chips \xC4rger", "Batter", "http://fish.example/chips.rss?a=1&b=2");
+    Open();
+    // Nothing selected: the clipboard keeps what it holds.
+    ASSERT_TRUE(PutClipboardText("kept"));
+    PressWithControl(List(), 'C');
+    EXPECT_EQ(ClipboardBytes(CF_TEXT), "kept");
+
+    Select(RowOf("Fish & Chips \xC4rger"));
+    PressWithControl(List(), 'C');
+    EXPECT_EQ(ClipboardBytes(CF_TEXT), "http://fish.example/chips.rss?a=1&b=2");
+    // The system makes the Unicode text from the plain one: they agree.
+    EXPECT_EQ(ClipboardUnicode(), L"http://fish.example/chips.rss?a=1&b=2");
+    const std::optional<std::string> html = ClipboardBytes(RegisterClipboardFormatA("HTML Format"));
+    ASSERT_TRUE(html.has_value());
+    EXPECT_NE(html->find("<!--StartFragment--><a href=\"http://fish.example/chips.rss?a=1&amp;b=2\">"
+                         "Fish &amp; Chips \xC3\x84rger</a><!--EndFragment-->"),
+              std::string::npos)
+        << *html;
+
+    // Ctrl+Insert copies too.
+    Select(RowOf("Cherry Times"));
+    PressWithControl(List(), VK_INSERT);
+    EXPECT_EQ(ClipboardBytes(CF_TEXT), "http://fruit.example/cherry.rss");
+}
+
+// Another program that holds the clipboard open: the copy says so in the
+// error box, and the clipboard keeps what it holds.
+TEST_F(BrowserMarks, ACopyWhileTheClipboardIsBusyShowsTheErrorAndChangesNothing) {
+    Open();
+    ASSERT_TRUE(PutClipboardText("kept"));
+    Select(0);
+    // Another thread stands in for the other program: the clipboard is open
+    // for one thread at a time.
+    std::atomic<bool> held{false};
+    platform::TEvent ready("", true, false), release("", true, false);
+    std::thread holder([&] {
+        held = OpenClipboard(nullptr) != FALSE;
+        ready.SetEvent();
+        if (!held) return;
+        release.WaitFor(30000);
+        CloseClipboard();
+    });
+    ready.WaitFor(30000);
+    std::string boxText;
+    if (held) {
+        ModalDriver box(
+            testutil::kBrowserTitle,
+            [&](HWND h) {
+                boxText = testutil::StaticTexts(h);
+                testutil::Answer(h, IDOK);
+            },
+            testutil::kDialogClass);
+        PressWithControl(List(), 'C');
+        EXPECT_TRUE(box.Seen());
+    }
+    release.SetEvent();
+    holder.join();
+    ASSERT_TRUE(held) << "the other thread could not open the clipboard";
+    EXPECT_EQ(boxText, "Cannot open the clipboard: another program is using it");
+    EXPECT_EQ(ClipboardBytes(CF_TEXT), "kept");
+    EXPECT_TRUE(IsWindowVisible(browser_->Handle()));
+}
+
+TEST(SortImages, TheSubscribedMarkFollowsTheTriangles) {
+    const platform::TImageList images = CreateSortImages();
+    AddSubscribedImage(images.Get());
+    EXPECT_EQ(ImageList_GetImageCount(images.Get()), 3);
+    EXPECT_EQ(kSubscribedImage, 2);
+    // Drawn on black: a green tick, the corners transparent.
+    const platform::TWindowDC screen(nullptr);
+    const platform::TMemoryDC memory(CreateCompatibleDC(screen.Get()));
+    const platform::TBitmap bmp(CreateCompatibleBitmap(screen.Get(), 16, 16));
+    const platform::TSelectObject into(memory.Get(), bmp.Get());
+    const platform::TBrush black(CreateSolidBrush(RGB(0, 0, 0)));
+    RECT all{0, 0, 16, 16};
+    FillRect(memory.Get(), &all, black.Get());
+    ImageList_Draw(images.Get(), kSubscribedImage, memory.Get(), 0, 0, ILD_TRANSPARENT);
+    int green = 0, other = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const COLORREF c = GetPixel(memory.Get(), x, y);
+            if (c == RGB(0, 128, 0)) ++green;
+            else if (c != RGB(0, 0, 0)) ++other;
+        }
+    EXPECT_GT(green, 10);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(GetPixel(memory.Get(), 0, 0), RGB(0, 0, 0));
+    // A list with other images cannot take the mark at the wrong place.
+    const platform::TImageList empty(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1));
+    EXPECT_THROW(AddSubscribedImage(empty.Get()), std::logic_error);
 }
 
 int main(int argc, char** argv) {

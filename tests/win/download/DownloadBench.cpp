@@ -1,6 +1,8 @@
-// Throughput of DownloadToStream: fetches URL `runs` times and prints the
-// size and MB/s of each run and their median. Not a test: the measuring
-// script in bench/ runs it beside curl against the same loopback server.
+// Throughput of DownloadToStream's fetch: fetches URL `runs` times and
+// prints the size and MB/s of each run and their median. Not a test: the
+// measuring script in bench/ runs it beside curl against the same loopback
+// server. The body may be larger than the program's size limit: the limit
+// here is 1 GB.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,9 +24,12 @@ int main(int argc, char** argv) {
     std::vector<double> rates;
     for (int i = 0; i < runs; ++i) {
         TMemoryStream s;
+        TFetchLimits limits;
+        limits.MaxBodyBytes = 1LL << 30;
+        TFetchControl control(StopEventName, limits);
         LARGE_INTEGER t0, t1;
         QueryPerformanceCounter(&t0);
-        const bool ok = DownloadToStream(argv[1], s);
+        const bool ok = FetchToStream(argv[1], s, control);
         QueryPerformanceCounter(&t1);
         const double secs = static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart);
         if (!ok) {

@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LoopbackHttpServer.h"
 #include "download/InternetUtils.h"
@@ -16,6 +18,8 @@
 #include "news/XMLNews.h"
 #include "platform/Event.h"
 
+using testutil::GatedRoute;
+using testutil::HttpGate;
 using testutil::HttpRoute;
 using testutil::LoopbackHttpServer;
 
@@ -29,16 +33,6 @@ std::string RandomBytes(size_t n, unsigned seed) {
 }
 
 std::string Contents(const TMemoryStream& s) { return std::string(s.Memory(), static_cast<size_t>(s.Size())); }
-
-// A gate the server waits at after the first block, opened on every path so
-// that a failing test never leaves the server thread waiting.
-struct Gate {
-    HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ~Gate() {
-        SetEvent(h);
-        CloseHandle(h);
-    }
-};
 
 const char kDirectory[] =
     "<?xml version=\"1.0\"?>\r\n"
@@ -137,23 +131,173 @@ TEST(DownloadToStream, StopEventAlreadySignalledDiscardsTheBody) {
 
 TEST(DownloadToStream, StopEventSignalledMidFetchEndsItAtTheNextBlock) {
     LoopbackHttpServer server;
-    Gate gate;
-    HttpRoute r;
-    r.body = RandomBytes(500000, 6);
-    r.blockSize = 8192;
-    r.gate = gate.h;
-    server.Route("/slow", r);
+    HttpGate gate;
+    server.Route("/slow", GatedRoute(RandomBytes(500000, 6), gate, 8192));
     platform::TEvent stop(StopEventName, true, false);
     std::thread canceller([&] {
         WaitForSingleObject(server.FirstBlockSent(), 10000);
         stop.SetEvent();
-        SetEvent(gate.h);
+        gate.Open();
     });
     TMemoryStream s;
     EXPECT_FALSE(DownloadToStream(server.Url("/slow"), s));
     EXPECT_EQ(s.Size(), 0);
     canceller.join();
     stop.ResetEvent();
+}
+
+// --- redirects, the size limit, a stop signal of the caller's own -------------
+
+namespace {
+
+// Short limits, so that the tests that reach them stay short.
+TFetchLimits TestLimits() {
+    TFetchLimits l;
+    l.ConnectTimeoutMs = 1500;
+    l.SilenceTimeoutMs = 1500;
+    l.CancelGraceMs = 300;
+    l.MaxRedirects = 3;
+    l.MaxBodyBytes = 256 * 1024;
+    return l;
+}
+
+// The paths the server was asked for, in order.
+std::vector<std::string> RequestedPaths(LoopbackHttpServer& server) {
+    std::vector<std::string> paths;
+    for (const testutil::HttpRequestLog& r : server.Requests()) {
+        const size_t a = r.requestLine.find(' ') + 1;
+        paths.push_back(r.requestLine.substr(a, r.requestLine.find(' ', a) - a));
+    }
+    return paths;
+}
+
+}  // namespace
+
+TEST(FetchToStream, FollowsEachKindOfRedirectAsARequestOfItsOwn) {
+    const std::string body = RandomBytes(20000, 11);
+    struct Case {
+        int status;
+        std::string location;  // as the server writes it; "{base}" is the server's URL
+        std::string target;    // the path the next request asks for
+    } cases[] = {
+        {301, "{base}/dir/final.xml", "/dir/final.xml"},
+        {302, "/dir/final.xml", "/dir/final.xml"},
+        {303, "final.xml", "/dir/final.xml"},
+        {307, "../dir/./final.xml", "/dir/final.xml"},
+        {308, "final.xml?v=2", "/dir/final.xml?v=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        LoopbackHttpServer server;
+        std::string location = c.location;
+        if (location.rfind("{base}", 0) == 0) location = server.Url(location.substr(6));
+        server.Route("/dir/start.xml", testutil::RedirectRoute(c.status, location));
+        server.Route(c.target, HttpRoute{200, body});
+        TFetchControl control("", TestLimits());
+        TMemoryStream s;
+        ASSERT_TRUE(FetchToStream(server.Url("/dir/start.xml"), s, control));
+        EXPECT_TRUE(Contents(s) == body);
+        EXPECT_EQ(RequestedPaths(server), (std::vector<std::string>{"/dir/start.xml", c.target}));
+    }
+}
+
+TEST(FetchToStream, RedirectsEndAtTheLimitOrAtATargetThatIsNoWebAddress) {
+    LoopbackHttpServer server;
+    // A chain /hop0 -> /hop1 -> ... -> /hop3 -> /end, and a loop on itself.
+    for (int i = 0; i < 3; ++i)
+        server.Route("/hop" + std::to_string(i), testutil::RedirectRoute(302, "/hop" + std::to_string(i + 1)));
+    server.Route("/hop3", testutil::RedirectRoute(302, "/end"));
+    server.Route("/end", HttpRoute{200, "the end"});
+    server.Route("/self", testutil::RedirectRoute(301, "/self"));
+    HttpRoute noLocation{302, "moved, but where?"};
+    server.Route("/nowhere", noLocation);
+    server.Route("/file", testutil::RedirectRoute(302, "file:///c:/windows/win.ini"));
+    server.Route("/ftp", testutil::RedirectRoute(302, "ftp://127.0.0.1/dir.xml"));
+    struct Case {
+        const char* what;
+        const char* path;
+        bool ok;
+        size_t requests;
+    } cases[] = {
+        {"three redirects: the limit", "/hop1", true, 4},
+        {"four redirects: one too many", "/hop0", false, 4},
+        {"a redirect to itself", "/self", false, 4},
+        {"no Location", "/nowhere", false, 1},
+        {"to a file", "/file", false, 1},
+        {"to FTP", "/ftp", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = server.Requests().size();
+        TFetchControl control("", TestLimits());
+        TMemoryStream s;
+        EXPECT_EQ(FetchToStream(server.Url(c.path), s, control), c.ok);
+        EXPECT_EQ(s.Size(), c.ok ? 7 : 0);
+        EXPECT_EQ(server.Requests().size() - before, c.requests);
+    }
+}
+
+TEST(FetchToStream, BodySizeLimit) {
+    const TFetchLimits limits = TestLimits();
+    const size_t max = static_cast<size_t>(limits.MaxBodyBytes);
+    LoopbackHttpServer server;
+    struct Case {
+        const char* what;
+        size_t size;
+        bool announce;
+        long long announced;  // -1: the body's own length
+        bool endless;
+        bool ok;
+        bool readNothing;  // refused on the announced length alone
+    } cases[] = {
+        {"announced, at the limit", max, true, -1, false, true, false},
+        {"announced, one byte over", max + 1, true, -1, false, false, true},
+        {"unannounced, at the limit", max, false, -1, false, true, false},
+        {"unannounced, one byte over", max + 1, false, -1, false, false, false},
+        {"six gigabytes announced", 64 * 1024, true, 6LL << 30, true, false, true},
+        {"an endless body without a length", 64 * 1024, false, -1, true, false, false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpRoute r;
+        r.body = RandomBytes(c.size, 20 + i);
+        r.announceLength = c.announce;
+        r.announcedLength = c.announced;
+        r.endless = c.endless;
+        // After a refusal on the announced length, Wine's close reads what
+        // has arrived of the body for as long as there is some: a line
+        // brings it at its own pace, loopback as fast as a sender can write.
+        if (c.readNothing && c.endless) r.stallAfter = 4 * max;
+        const std::string path = "/body" + std::to_string(i++);
+        server.Route(path, r);
+        TFetchControl control("", limits);
+        TMemoryStream s;
+        EXPECT_EQ(FetchToStream(server.Url(path), s, control), c.ok);
+        EXPECT_EQ(s.Size(), c.ok ? static_cast<int64_t>(c.size) : 0);
+        // What was held while it lasted: never more than the limit.
+        EXPECT_LE(control.BodyBytes(), limits.MaxBodyBytes);
+        if (c.readNothing) {
+            EXPECT_EQ(control.BodyBytes(), 0);
+        }
+    }
+}
+
+TEST(FetchToStream, AControlOnAPrivateStopEventIgnoresTheSharedOne) {
+    LoopbackHttpServer server;
+    server.Route("/doc", HttpRoute{200, RandomBytes(50000, 8)});
+    platform::TEvent shared(StopEventName, true, false);
+    shared.SetEvent();
+    {
+        // A window of its own (a preview, say) stops only its own fetch.
+        TFetchControl own("", TestLimits());
+        TMemoryStream s;
+        EXPECT_TRUE(FetchToStream(server.Url("/doc"), s, own));
+        own.StopEvent().SetEvent();
+        EXPECT_FALSE(FetchToStream(server.Url("/doc"), s, own));
+        EXPECT_EQ(s.Size(), 0);
+    }
+    shared.ResetEvent();
 }
 
 // --- the downloader thread ---------------------------------------------------
@@ -225,17 +369,14 @@ TEST(Downloader, ParsedChannelsAreCopiesThatOutliveTheDocument) {
 
 TEST(Downloader, StopEventMidFetchGivesFailedAndCancelled) {
     LoopbackHttpServer server;
-    Gate gate;
-    HttpRoute r{200, kDirectory + std::string(200000, ' ')};
-    r.blockSize = 4096;
-    r.gate = gate.h;
-    server.Route("/slow.opml", r);
+    HttpGate gate;
+    server.Route("/slow.opml", GatedRoute(kDirectory + std::string(200000, ' '), gate));
     const Results res = RunDownloader(server.Url("/slow.opml"), [&] {
         // The progress window's Cancel holds its own object on the name.
         platform::TEvent stop(StopEventName, true, false);
         ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 10000), WAIT_OBJECT_0);
         stop.SetEvent();
-        SetEvent(gate.h);
+        gate.Open();
     });
     EXPECT_TRUE(res.failed);
     EXPECT_FALSE(res.hasParser);
@@ -244,11 +385,8 @@ TEST(Downloader, StopEventMidFetchGivesFailedAndCancelled) {
 
 TEST(Downloader, DestructionWaitsForTheRunningThread) {
     LoopbackHttpServer server;
-    Gate gate;
-    HttpRoute r{200, kDirectory + std::string(100000, ' ')};
-    r.blockSize = 4096;
-    r.gate = gate.h;
-    server.Route("/slow.opml", r);
+    HttpGate gate;
+    server.Route("/slow.opml", GatedRoute(kDirectory + std::string(100000, ' '), gate));
     std::atomic<bool> opened{false};
     std::thread opener;
     {
@@ -259,11 +397,175 @@ TEST(Downloader, DestructionWaitsForTheRunningThread) {
         opener = std::thread([&] {
             Sleep(200);
             opened = true;
-            SetEvent(gate.h);
+            gate.Open();
         });
     }  // blocks until the thread has read the rest and finished
     EXPECT_TRUE(opened) << "the destructor returned while the thread was still fetching";
     opener.join();
+}
+
+// --- a downloader watched from this thread, against servers that misbehave ----
+
+namespace {
+
+struct Watched {
+    Results results;
+    TFetchVerdict gaveUp;
+    TFetchStage stage;
+    int64_t bodyBytes;
+    ULONGLONG elapsedMs;  // from Resume to the end of the wait
+};
+
+// Runs a downloader with `limits` on `url` and waits for its results as the
+// main flow does (bounded), with `during` run once the thread has started.
+Watched RunWatched(const std::string& url, const TFetchLimits& limits,
+                   const std::function<void(TDownloader&)>& during = {}) {
+    TDownloader d(limits);
+    d.URL = url;
+    const ULONGLONG start = GetTickCount64();
+    d.Resume();
+    if (during) during(d);
+    d.AwaitResults(WaitForAnyHandle);
+    return {{d.Failed, d.Parser != nullptr, d.Cancelled, d.Parser ? d.Parser->Channels.Count() : 0},
+            d.GaveUp(),
+            d.Control().Stage(),
+            d.Control().BodyBytes(),
+            GetTickCount64() - start};
+}
+
+}  // namespace
+
+TEST(Downloader, MisbehavingServersEndInAFailureWithinTheLimits) {
+    const TFetchLimits limits = TestLimits();
+    LoopbackHttpServer server;
+    testutil::SilentListener neverAccepts;
+    server.Route("/silent.opml", testutil::SilentRoute());
+    server.Route("/headers-only.opml", testutil::StallingRoute(kDirectory, 0));
+    server.Route("/half.opml", testutil::StallingRoute(kDirectory + std::string(40000, ' '), 20000, 1000));
+    server.Route("/self.opml", testutil::RedirectRoute(301, "/self.opml"));
+    // Sent in part, then held: see BodySizeLimit.
+    server.Route("/huge.opml", testutil::HugeRoute(6LL << 30, 256 * 1024));
+    server.Route("/endless.opml", testutil::EndlessRoute());
+    struct Case {
+        const char* what;
+        std::string url;
+        TFetchVerdict gaveUp;  // Wait: the thread ended the fetch itself
+        TFetchStage stage;
+        uint32_t limitMs;  // the limit that ended it, 0 for none
+    } cases[] = {
+        {"a listener that never accepts", neverAccepts.Url("/dir.opml"), TFetchVerdict::TimedOut,
+         TFetchStage::Requesting, limits.ConnectTimeoutMs},
+        {"accepts, never answers", server.Url("/silent.opml"), TFetchVerdict::TimedOut, TFetchStage::Requesting,
+         limits.ConnectTimeoutMs},
+        {"headers, then silence", server.Url("/headers-only.opml"), TFetchVerdict::TimedOut,
+         TFetchStage::Receiving, limits.SilenceTimeoutMs},
+        {"half the body, then silence", server.Url("/half.opml"), TFetchVerdict::TimedOut,
+         TFetchStage::Receiving, limits.SilenceTimeoutMs},
+        {"a redirect to itself", server.Url("/self.opml"), TFetchVerdict::Wait, TFetchStage::Requesting, 0},
+        {"six gigabytes announced", server.Url("/huge.opml"), TFetchVerdict::Wait, TFetchStage::Requesting, 0},
+        {"an endless body", server.Url("/endless.opml"), TFetchVerdict::Wait, TFetchStage::Receiving, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Watched w = RunWatched(c.url, limits);
+        EXPECT_TRUE(w.results.failed);
+        EXPECT_FALSE(w.results.hasParser);
+        EXPECT_FALSE(w.results.cancelled);
+        EXPECT_EQ(w.gaveUp, c.gaveUp);
+        EXPECT_EQ(w.stage, c.stage);
+        EXPECT_LE(w.bodyBytes, limits.MaxBodyBytes);
+        // A limit is never cut short; how much longer the wait took is printed.
+        if (c.limitMs) {
+            EXPECT_GE(w.elapsedMs, c.limitMs);
+        }
+        std::printf("  %-32s ended after %llu ms (limit %u ms), %lld body bytes\n", c.what,
+                    static_cast<unsigned long long>(w.elapsedMs), c.limitMs, static_cast<long long>(w.bodyBytes));
+    }
+    EXPECT_EQ(RequestedPaths(server),
+              (std::vector<std::string>{"/silent.opml", "/headers-only.opml", "/half.opml", "/self.opml",
+                                        "/self.opml", "/self.opml", "/self.opml", "/huge.opml", "/endless.opml"}));
+}
+
+TEST(Downloader, AStopTheBlockedThreadCannotSeeEndsTheWaitAfterTheGrace) {
+    const TFetchLimits limits = TestLimits();
+    LoopbackHttpServer server;
+    server.Route("/silent.opml", testutil::SilentRoute());
+    ULONGLONG stoppedAt = 0;
+    const Watched w = RunWatched(server.Url("/silent.opml"), limits, [&](TDownloader& d) {
+        ASSERT_EQ(WaitForSingleObject(server.Stalled(), 10000), WAIT_OBJECT_0);
+        // Signalled on the shared name, as another instance's Cancel would.
+        platform::TEvent(StopEventName, true, false).SetEvent();
+        stoppedAt = GetTickCount64();
+        (void)d;
+    });
+    EXPECT_EQ(w.gaveUp, TFetchVerdict::Stopped);
+    EXPECT_TRUE(w.results.failed);
+    EXPECT_TRUE(w.results.cancelled);
+    const ULONGLONG afterStop = GetTickCount64() - stoppedAt;
+    EXPECT_GE(afterStop, limits.CancelGraceMs);
+    std::printf("  stop to the end of the wait: %llu ms (grace %u ms)\n",
+                static_cast<unsigned long long>(afterStop), limits.CancelGraceMs);
+    platform::TEvent(StopEventName, true, false).ResetEvent();
+}
+
+TEST(Downloader, AThreadThatWakesAfterBeingGivenUpTouchesNothing) {
+    const TFetchLimits limits = TestLimits();
+    LoopbackHttpServer server;
+    server.Route("/dir.opml", HttpRoute{200, kDirectory});
+    // The registry's parser, filled by an ordinary run: two channels.
+    TFeedsParser* parser = nullptr;
+    {
+        TDownloader d(limits);
+        d.URL = server.Url("/dir.opml");
+        d.Resume();
+        d.AwaitResults(WaitForAnyHandle);
+        ASSERT_FALSE(d.Failed);
+        parser = d.Parser;
+        ASSERT_NE(parser, nullptr);
+        ASSERT_EQ(parser->Channels.Count(), 2);
+    }
+    // A directory of three channels that arrives only after the wait gave up.
+    testutil::HttpGate late;
+    HttpRoute held = testutil::SilentRoute();
+    held.body =
+        "<opml><body><outline text=\"A\" xmlUrl=\"http://a/\"/><outline text=\"B\" xmlUrl=\"http://b/\"/>"
+        "<outline text=\"C\" xmlUrl=\"http://c/\"/></body></opml>";
+    held.resume = late.Handle();
+    server.Route("/held.opml", held);
+    TDownloader d(limits);
+    d.URL = server.Url("/held.opml");
+    d.Resume();
+    d.AwaitResults(WaitForAnyHandle);
+    ASSERT_EQ(d.GaveUp(), TFetchVerdict::TimedOut);
+    ASSERT_TRUE(d.Abandoned());
+    // Now the server answers, and the thread wakes in its fetch. (The named
+    // finish event is reset first: the ordinary run above signalled it.)
+    d.FinishEvent.ResetEvent();
+    late.Open();
+    ASSERT_EQ(WaitForSingleObject(server.BodySent(), 10000), WAIT_OBJECT_0) << "the server never answered";
+    ASSERT_TRUE(d.WaitFor(10000)) << "the given-up thread did not end once the server answered";
+    EXPECT_EQ(parser->Channels.Count(), 2) << "the late thread filled the registry's parser";
+    EXPECT_EQ(parser->Channels[0].Title, "First");
+    EXPECT_FALSE(d.FinishEvent.IsSet()) << "the late thread signalled the finish event";
+    // The results are still the ones the wait gave.
+    EXPECT_TRUE(d.Failed);
+    EXPECT_EQ(d.Parser, nullptr);
+}
+
+TEST(Downloader, DestructionGivesUpAFetchThatPassesItsLimit) {
+    const TFetchLimits limits = TestLimits();
+    LoopbackHttpServer server;
+    server.Route("/silent.opml", testutil::SilentRoute());
+    const ULONGLONG start = GetTickCount64();
+    {
+        TDownloader d(limits);
+        d.URL = server.Url("/silent.opml");
+        d.Resume();
+        ASSERT_EQ(WaitForSingleObject(server.Stalled(), 10000), WAIT_OBJECT_0);
+    }  // returns once the connect limit has passed, although the thread is still blocked
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    EXPECT_GE(elapsed, limits.ConnectTimeoutMs);
+    std::printf("  destruction returned after %llu ms\n", static_cast<unsigned long long>(elapsed));
 }
 
 int main(int argc, char** argv) {

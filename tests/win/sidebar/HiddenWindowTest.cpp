@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "SidebarTestUtil.h"
 #include "WinTestUtil.h"
+#include "WindowDriver.h"
 #include "platform/Registry.h"
 #include "sidebar/ConfigurationWin.h"
 #include "sidebar/HiddenWindow.h"
 
-using sidebartest::PumpUntil;
-using sidebartest::ReadFileText;
-using sidebartest::RunningProcess;
+using testutil::ChildProcess;
+using testutil::PumpUntil;
+using testutil::ReadFileText;
 
 namespace {
 
@@ -118,23 +118,21 @@ TEST(HiddenWindow, WithoutTheClassThereIsNoWindowButTheBroadcastStillGoesOut) {
 
 // ------------------------------------------------- the stand-in sidebar
 
-const std::string kTally = "Software\\Vellomark\\Tallyrail";
-
 class WithListener : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTally);
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
         dir_ = std::make_unique<testutil::TempDir>("sidebar listener");
         out_ = dir_->Path() + "tabs.txt";
     }
-    void TearDown() override { platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTally); }
+    void TearDown() override { platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey); }
 
-    std::unique_ptr<RunningProcess> StartListener(const std::string& extra) {
-        auto p = std::make_unique<RunningProcess>("\"" + testutil::BinDir() + "TallyListener.exe\" /out \"" +
-                                                  out_ + "\" " + extra);
+    std::unique_ptr<ChildProcess> StartListener(const std::string& extra) {
+        auto p = std::make_unique<ChildProcess>(
+            testutil::ProgramCommand("TallyListener.exe", "/out \"" + out_ + "\" " + extra));
         EXPECT_TRUE(p->Started());
         // It writes its first reading once its window is there.
-        EXPECT_TRUE(PumpUntil([&] { return ReadFileText(out_).rfind("notice 0\n", 0) == 0; }, 30000));
+        EXPECT_EQ(testutil::WaitForListenerReading(out_, 0).rfind("notice 0\n", 0), 0u);
         return p;
     }
 
@@ -162,9 +160,8 @@ TEST_F(WithListener, ANoticeFromThisProcessReachesTheListenerAndItReadsTheSavedT
     EXPECT_EQ(ReadFileText(out_),
               "notice 1\nCurrentTabId 0\nTab0|First|http://first.example/||1\n"
               "Tab1|Second|http://second.example/|http://second.example/c|0\nend\n");
-    DWORD code = 1;
-    EXPECT_TRUE(listener->WaitForExit(30000, &code));
-    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(listener->WaitForExit(30000));
+    EXPECT_EQ(listener->ExitCode(), 0u);
 }
 
 TEST_F(WithListener, ANoticeFromTheListenerReachesAHiddenWindowHere) {
@@ -176,9 +173,8 @@ TEST_F(WithListener, ANoticeFromTheListenerReachesAHiddenWindowHere) {
     EXPECT_EQ(c.calls, 1);
     EXPECT_EQ(c.last, &w);
     for (HWND h : testutil::TopLevelWindowsOf(listener->Id())) PostMessageA(h, WM_CLOSE, 0, 0);
-    DWORD code = 1;
-    EXPECT_TRUE(listener->WaitForExit(30000, &code));
-    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(listener->WaitForExit(30000));
+    EXPECT_EQ(listener->ExitCode(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// What a fetch may cost, and how a watcher on another thread decides to give
+// up on a fetch that may be blocked where nothing can interrupt it. Portable:
+// no Windows here, so the rules are tested natively.
+//
+// A worker thread and its watcher (a GUI thread) share one TFetchWatch. The
+// worker reports each request and each block of the body; the watcher looks
+// every so often and, when a time limit has passed or a stop has gone
+// unnoticed, gives the fetch up. Who owns the outcome is settled by one
+// atomic state:
+//
+//   Fetching --BeginWork (worker)--> Working --Finish (worker)--> Done
+//   Fetching --Abandon (watcher)---> Abandoned
+//
+// The watcher gives up only a worker that is still fetching: one that has
+// gone on to work on the result (building a document, filling a parser's
+// list) touches shared objects, so it is waited for, which the size limit
+// keeps short. A worker that finds its fetch given up returns at once,
+// touching nothing but the state it shares with the watcher.
+#include <atomic>
+#include <cstdint>
+
+// The limits of one fetch. The defaults are those of the program; tests and
+// other callers may set their own.
+struct TFetchLimits {
+    // From sending a request to having the answer's headers: connecting plus
+    // the server's silence before it answers. Each redirect starts it anew.
+    uint32_t ConnectTimeoutMs = 30000;
+    // The longest silence inside the body: no block received for this long.
+    // A block is what one read returns (up to 8 KB), so a line must bring at
+    // least 8 KB in this time, about 270 bytes a second.
+    uint32_t SilenceTimeoutMs = 30000;
+    // After a stop is seen, how long the worker has to notice it on its own
+    // before the watcher gives its fetch up.
+    uint32_t CancelGraceMs = 500;
+    // Redirects followed in one fetch; the next one fails the fetch.
+    int MaxRedirects = 10;
+    // The largest body. The 32-bit program holds the body, the document tree
+    // built from it (about 4.5 times the body) and the channel records at
+    // once, so this stays far below its 2 GB of address space; an announced
+    // length above it fails before any byte is read, a body without one fails
+    // as soon as it grows past it.
+    int64_t MaxBodyBytes = 32LL * 1024 * 1024;
+};
+
+// Where the fetch stands, as far as its time limits go.
+enum class TFetchStage : int {
+    Starting,   // the worker has not sent a request yet: no time limit
+    Requesting, // a request is out; waiting for the answer's headers
+    Receiving,  // the headers are in; reading the body
+};
+
+// Who owns the outcome (see the diagram above).
+enum class TWorkState : int { Fetching, Working, Done, Abandoned };
+
+// What the watcher makes of a look at the fetch.
+enum class TFetchVerdict {
+    Wait,      // nothing to do: the fetch is moving, or the worker has left it
+    TimedOut,  // a time limit passed
+    Stopped,   // a stop went unnoticed for the grace time
+};
+
+class TFetchWatch {
+public:
+    explicit TFetchWatch(const TFetchLimits& limits = {}) : limits_(limits) {}
+    TFetchWatch(const TFetchWatch&) = delete;
+    TFetchWatch& operator=(const TFetchWatch&) = delete;
+
+    const TFetchLimits& Limits() const noexcept { return limits_; }
+
+    // --- the worker's side. `now` is a millisecond tick that only grows.
+    // A request goes out (the first one, or one after a redirect).
+    void RequestSent(uint64_t now) noexcept;
+    // The headers are in (bodyBytes 0), or a block of the body: the body's
+    // length so far.
+    void Received(int64_t bodyBytes, uint64_t now) noexcept;
+    // The worker leaves the fetch to work on its result. False when the
+    // watcher has given the fetch up: the worker must then return at once.
+    bool BeginWork() noexcept;
+    // The work is over and the results are written (they are read after this).
+    void Finish() noexcept;
+
+    // --- the watcher's side
+    TWorkState State() const noexcept { return state_.load(); }
+    TFetchStage Stage() const noexcept { return stage_.load(); }
+    int64_t BodyBytes() const noexcept { return bodyBytes_.load(); }
+    // What to do at `now`, with `stopSet` telling whether the stop signal is
+    // up. It remembers when it first saw the stop (watcher's thread only).
+    TFetchVerdict Check(bool stopSet, uint64_t now) noexcept;
+    // Gives the fetch up: true when the worker was still fetching (it will
+    // find out, and the outcome is the watcher's); false when it has left the
+    // fetch already (wait for it then).
+    bool Abandon() noexcept;
+
+private:
+    const TFetchLimits limits_;
+    std::atomic<TWorkState> state_{TWorkState::Fetching};
+    std::atomic<TFetchStage> stage_{TFetchStage::Starting};
+    // Since when the current stage has been waiting: the request's start, or
+    // the last block of the body.
+    std::atomic<uint64_t> since_{0};
+    std::atomic<int64_t> bodyBytes_{0};
+    // The watcher's own memory: whether, and when, it first saw the stop.
+    bool stopSeen_ = false;
+    uint64_t stopSeenAt_ = 0;
+};
