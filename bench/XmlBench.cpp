@@ -9,15 +9,24 @@
 //         Lookfar does, page faults included); median of a few children.
 // Peak memory is the child's peak resident set growth while it parses and
 // walks (the document itself is already in memory and not counted), divided by
-// the document's size.
+// the document's size. With --callgrind, a further child per contender runs
+// the same parse, walk and teardown under valgrind's callgrind, which counts
+// the instructions executed there (deterministic, unlike time on a shared
+// machine); the table shows them per byte of the document.
 //
-//   xml_bench [--quick] [--reps N]
+//   xml_bench [--quick] [--reps N] [--cold-reps N] [--size MB] [--callgrind]
 //   --quick: 1 MB and 8 MB instead of 1 MB and 32 MB.
+//   --reps, --cold-reps: warm repetitions and cold processes per figure
+//   (medians are shown; more of them steady the figures on a busy machine).
+//   --size MB: only documents of that size.
 //   xml_bench --loop CONTENDER SHAPE MB REPS: one contender in a loop, for a
 //   profiler (contenders and shapes numbered from 0 in the table's order).
 //   xml_bench --write SHAPE MB FILE: writes the generated document;
 //   xml_bench --cold CONTENDER SHAPE FILE: parses FILE once and prints seconds,
 //   peak bytes and channels (what the cold figures run).
+//   xml_bench --count CONTENDER SHAPE FILE: parses, walks and frees FILE once
+//   inside LookfarBenchCounted (what the callgrind figures count).
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,12 +223,10 @@ void WalkOurs(TShape Shape, TXmlDDocument* Doc, TChannels& Out) {
             if (o->nodeName() != "outline") continue;
             TChannel c;
             int found = 0;
-            TXmlDNamedNodeMap* attrs = o->attributes();
-            for (int i = 0; i < attrs->length(); ++i) {
-                TXmlDNode* a = attrs->item(i);
-                if (a->nodeName() == "text") c.title = a->GetNodeValue(), ++found;
-                else if (a->nodeName() == "description") c.description = a->GetNodeValue(), ++found;
-                else if (a->nodeName() == "xmlUrl") c.url = a->GetNodeValue(), ++found;
+            for (TXmlDAttributeReader a(*o); a.Next();) {
+                if (a.Name() == "text") c.title = a.Value(), ++found;
+                else if (a.Name() == "description") c.description = a.Value(), ++found;
+                else if (a.Name() == "xmlUrl") c.url = a.Value(), ++found;
             }
             if (found == 3) Out.push_back(std::move(c));
         }
@@ -244,8 +251,11 @@ void WalkOurs(TShape Shape, TXmlDDocument* Doc, TChannels& Out) {
             TChannel c = fields(i, "dc:title", "dc:description", nullptr);
             for (TXmlDNode* f = i->firstChild(); f; f = f->nextSibling())
                 if (f->nodeName() == "rdf:description")
-                    if (TXmlDNode* about = f->attributes()->getNamedItem("about"))
-                        c.url = about->GetNodeValue();
+                    for (TXmlDAttributeReader a(*f); a.Next();)
+                        if (a.Name() == "about") {
+                            c.url = a.Value();
+                            break;
+                        }
             Out.push_back(std::move(c));
         }
         break;
@@ -626,32 +636,41 @@ long RssKb(const char* Field) {
     return kb;
 }
 
-// Child process: read the file, parse and walk once, print
-// "<seconds> <peak bytes over the start> <channels>".
-int ColdChild(int Contender, int Shape, const char* Path) {
-    std::string d;
-    TMemoryStream ms;
-    // Ours read a TMemoryStream: LoadFromStream (first) and the whole job (last).
-    const bool ours = Contender == 0 || Contender == static_cast<int>(Contenders().size()) - 1;
-    // Storage sized once, so that no contender pays for growing it.
+// The document as the download leaves it: in a TMemoryStream for ours, in a
+// string for the others, each sized once so that no contender pays for
+// growing it.
+void ReadDocument(const char* Path, bool Ours, std::string& Text, TMemoryStream& Stream) {
     const auto size = static_cast<int64_t>(fs::file_size(Path));
-    if (ours) {
-        ms.SetSize(size);
-        ms.Seek(0);
+    if (Ours) {
+        Stream.SetSize(size);
+        Stream.Seek(0);
     } else {
-        d.reserve(static_cast<size_t>(size));
+        Text.reserve(static_cast<size_t>(size));
     }
     if (FILE* f = std::fopen(Path, "rb")) {
         char block[1 << 16];
         size_t n;
         while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-            if (ours)
-                ms.WriteBuffer(block, n);
+            if (Ours)
+                Stream.WriteBuffer(block, n);
             else
-                d.append(block, n);
+                Text.append(block, n);
         }
         std::fclose(f);
     }
+}
+
+// Ours read a TMemoryStream: LoadFromStream (first) and the whole job (last).
+bool IsOurs(int Contender) {
+    return Contender == 0 || Contender == static_cast<int>(Contenders().size()) - 1;
+}
+
+// Child process: read the file, parse and walk once, print
+// "<seconds> <peak bytes over the start> <channels>".
+int ColdChild(int Contender, int Shape, const char* Path) {
+    std::string d;
+    TMemoryStream ms;
+    ReadDocument(Path, IsOurs(Contender), d, ms);
     TChannels out;
     std::function<void()> cleanup;
     const auto contenders = Contenders();
@@ -691,6 +710,119 @@ TCold RunCold(const std::string& Self, int Contender, int Shape, const std::stri
     return {Median(secs), Median(peaks), channels};
 }
 
+
+// Heap bytes in use (glibc's count of allocated bytes, with the large blocks
+// it maps on their own).
+size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// What the parsed document alone holds on the heap, without the walk: for
+// ours the loaded tree (arena blocks, names, everything); for pugixml its
+// copy of the text and its nodes; -1 for expat, which builds no tree. Run in
+// a fresh process (TreeChild), where no earlier load left memory to reuse.
+double TreeBytesHere(int Contender, const std::string& Text) {
+    const size_t before = HeapInUse();
+    double bytes = -1;
+    switch (Contender) {
+    case 0:
+    case 5: {
+        TMemoryStream ms(Text);
+        const size_t withStream = HeapInUse();
+        TRef<TXmlDDocument> doc(new TXmlDDocument);
+        doc->LoadFromStream(ms);
+        bytes = static_cast<double>(HeapInUse() - withStream);
+        break;
+    }
+    case 1: {
+        pugi::xml_document doc;
+        doc.load_buffer(Text.data(), Text.size());
+        bytes = static_cast<double>(HeapInUse() - before);
+        break;
+    }
+    case 2: {
+        tinyxml2::XMLDocument doc;
+        doc.Parse(Text.data(), Text.size());
+        bytes = static_cast<double>(HeapInUse() - before);
+        break;
+    }
+    case 3: {
+        xmlDoc* doc = xmlReadMemory(Text.data(), static_cast<int>(Text.size()), nullptr, nullptr, XML_PARSE_NONET);
+        bytes = static_cast<double>(HeapInUse() - before);
+        xmlFreeDoc(doc);
+        break;
+    }
+    default:
+        break;
+    }
+    return bytes;
+}
+
+// Child process: prints TreeBytesHere for the document in Path.
+int TreeChild(int Contender, const char* Path) {
+    std::string d;
+    TMemoryStream unused;
+    ReadDocument(Path, false, d, unused);
+    std::printf("%.0f\n", TreeBytesHere(Contender, d));
+    return 0;
+}
+
+double TreeBytes(const std::string& Self, int Contender, const std::string& Path) {
+    const std::string cmd = "'" + Self + "' --tree " + std::to_string(Contender) + " '" + Path + "'";
+    double bytes = -1;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(p, "%lf", &bytes) != 1) bytes = -1;
+        pclose(p);
+    }
+    return bytes;
+}
+
+// Runs valgrind's callgrind on "--count" in a child and returns the
+// instructions counted inside LookfarBenchCounted, or -1 when valgrind is
+// missing or the run failed.
+double CountInstructions(const std::string& Self, int Contender, int Shape, const std::string& Path,
+                         const fs::path& Dir) {
+    const fs::path out = Dir / "callgrind.out";
+    const std::string cmd = "valgrind --tool=callgrind --collect-atstart=no --toggle-collect=*LookfarBenchCounted*"
+                            " --callgrind-out-file='" + out.string() + "' '" + Self + "' --count " +
+                            std::to_string(Contender) + " " + std::to_string(Shape) + " '" + Path +
+                            "' >/dev/null 2>&1";
+    fs::remove(out);
+    if (std::system(cmd.c_str()) != 0) return -1;
+    double total = -1;
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            if (!std::strncmp(line, "totals:", 7) || !std::strncmp(line, "summary:", 8))
+                total = std::atof(std::strchr(line, ':') + 1);
+        std::fclose(f);
+    }
+    fs::remove(out);
+    return total;
+}
+
+// What callgrind counts: one parse and walk of the document and the teardown
+// of what it built. Never inlined, so that --toggle-collect finds it by name.
+__attribute__((noinline)) size_t LookfarBenchCounted(const TContender& Contender, int Shape, const std::string& Text,
+                                                     TMemoryStream& Stream) {
+    TChannels out;
+    std::function<void()> cleanup;
+    const bool ok = Contender.run(static_cast<TShape>(Shape), Text, Stream, out, cleanup);
+    if (cleanup) cleanup();
+    return ok ? out.size() : 0;
+}
+
+int CountChild(int Contender, int Shape, const char* Path) {
+    std::string d;
+    TMemoryStream ms;
+    ReadDocument(Path, IsOurs(Contender), d, ms);
+    const auto contenders = Contenders();
+    const size_t channels = LookfarBenchCounted(contenders[static_cast<size_t>(Contender)], Shape, d, ms);
+    std::printf("%zu\n", channels);
+    return channels ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -699,6 +831,8 @@ int main(int argc, char** argv) {
         ~TRegistries() { XMLNewsFinalize(); }
     } registries;
     if (argc == 5 && !std::strcmp(argv[1], "--cold")) return ColdChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (argc == 5 && !std::strcmp(argv[1], "--count")) return CountChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (argc == 4 && !std::strcmp(argv[1], "--tree")) return TreeChild(std::atoi(argv[2]), argv[3]);
     if (argc == 5 && !std::strcmp(argv[1], "--write")) {
         // The generated document, for timing a single parse from outside.
         const std::string doc = Generate(static_cast<TShape>(std::atoi(argv[2])), static_cast<size_t>(std::atoi(argv[3])) << 20);
@@ -726,31 +860,45 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    bool quick = false;
-    int warmReps = 0;
+    bool quick = false, callgrind = false;
+    int warmReps = 0, onlySize = 0, coldReps = 3;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
+        else if (!std::strcmp(argv[i], "--callgrind"))
+            callgrind = true;
         else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc)
             warmReps = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--cold-reps") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            coldReps = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            onlySize = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: xml_bench [--quick] [--reps N]\n");
+            std::fprintf(stderr, "usage: xml_bench [--quick] [--reps N] [--cold-reps N] [--size MB] [--callgrind]\n");
             return 2;
         }
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const fs::path dir = fs::temp_directory_path() / ("lookfar-xml-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const size_t sizes[] = {1u << 20, quick ? 8u << 20 : 32u << 20};
+    std::vector<size_t> sizes = {1u << 20, quick ? 8u << 20 : 32u << 20};
+    if (onlySize) sizes = {static_cast<size_t>(onlySize) << 20};
     const auto contenders = Contenders();
+    // Instructions per byte, per size, shape and contender (--callgrind).
+    std::vector<std::vector<std::vector<double>>> irPerByte(
+        sizes.size(), std::vector<std::vector<double>>(4, std::vector<double>(contenders.size(), -1)));
 
     std::printf("Loading channel directories: parse plus a walk that extracts the channels.\n"
                 "warm = median in one process, cold = median of fresh processes parsing once,\n"
                 "peak = peak RSS growth during parse and walk (document already in memory) / document size.\n"
-                "ratio = LoadFromStream speed / contender speed (above 1: ours is faster).\n\n");
-    std::printf("%-9s %6s %-15s %9s %9s %6s %9s %7s %7s\n", "shape", "size", "contender", "warm MB/s", "cold MB/s",
-                "peak", "channels", "warm x", "cold x");
-    for (size_t size : sizes) {
+                "tree = heap the parsed document holds (no walk) / document size.\n"
+                "ratio = LoadFromStream speed / contender speed (above 1: ours is faster).\n%s\n",
+                callgrind ? "Ir/B = instructions per byte of the document for parse, walk and teardown (callgrind).\n"
+                          : "");
+    std::printf("%-9s %6s %-15s %9s %9s %6s %6s %9s %7s %7s%s\n", "shape", "size", "contender", "warm MB/s",
+                "cold MB/s", "peak", "tree", "channels", "warm x", "cold x", callgrind ? "    Ir/B" : "");
+    for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
+        const size_t size = sizes[sizeIndex];
         for (int shape = 0; shape < 4; ++shape) {
             const std::string doc = Generate(static_cast<TShape>(shape), size);
             const fs::path path = dir / (std::string(kShapeNames[shape]) + ".xml");
@@ -761,7 +909,6 @@ int main(int argc, char** argv) {
             TMemoryStream ms(doc);
             const double mb = static_cast<double>(doc.size()) / (1 << 20);
             const int reps = warmReps > 0 ? warmReps : (size <= (1u << 20) ? 31 : 5);
-            const int coldReps = 3;
             double oursWarm = 0, oursCold = 0;
             std::vector<double> warmOf(contenders.size()), coldOf(contenders.size());
             for (size_t c = 0; c < contenders.size(); ++c) {
@@ -789,9 +936,21 @@ int main(int argc, char** argv) {
                 char warmRatio[16] = "", coldRatio[16] = "";
                 if (c > 0 && warm > 0) std::snprintf(warmRatio, sizeof warmRatio, "%.2f", oursWarm / warm);
                 if (c > 0 && coldMbs > 0) std::snprintf(coldRatio, sizeof coldRatio, "%.2f", oursCold / coldMbs);
-                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %5.1fx %9zu %7s %7s%s\n", kShapeNames[shape], size >> 20,
+                char irColumn[16] = "";
+                if (callgrind) {
+                    const double ir = CountInstructions(self, static_cast<int>(c), shape, path.string(), dir);
+                    irPerByte[sizeIndex][static_cast<size_t>(shape)][c] = ir >= 0 ? ir / static_cast<double>(doc.size()) : -1;
+                    if (ir >= 0)
+                        std::snprintf(irColumn, sizeof irColumn, " %7.1f", ir / static_cast<double>(doc.size()));
+                    else
+                        std::snprintf(irColumn, sizeof irColumn, " %7s", "n/a");
+                }
+                char treeColumn[16] = "     -";
+                const double tree = TreeBytes(self, static_cast<int>(c), path.string());
+                if (tree >= 0) std::snprintf(treeColumn, sizeof treeColumn, "%5.2fx", tree / static_cast<double>(doc.size()));
+                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %5.1fx %6s %9zu %7s %7s%s%s\n", kShapeNames[shape], size >> 20,
                             contenders[c].name, warm, coldMbs, cold.peakBytes / static_cast<double>(doc.size()),
-                            channels, warmRatio, coldRatio, ok ? "" : "  (parse failed)");
+                            treeColumn, channels, warmRatio, coldRatio, irColumn, ok ? "" : "  (parse failed)");
                 std::fflush(stdout);
             }
             // The whole job (the last contender) against each of the others.
@@ -802,6 +961,44 @@ int main(int argc, char** argv) {
                             coldOf[c] > 0 ? coldOf[job] / coldOf[c] : 0.0);
             std::printf("\n\n");
             fs::remove(path);
+        }
+    }
+    {
+        // Bytes per node: a million empty elements.
+        std::string empty = "<r>";
+        for (int i = 0; i < 1000000; ++i) empty += "<e/>";
+        empty += "</r>";
+        const fs::path path = dir / "empty.xml";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(empty.data(), 1, empty.size(), f);
+            std::fclose(f);
+        }
+        std::printf("One million empty elements, heap per element:");
+        for (int c : {0, 1, 2, 3})
+            std::printf("  %s %.1f", contenders[static_cast<size_t>(c)].name, TreeBytes(self, c, path.string()) / 1e6);
+        std::printf("\n\n");
+        fs::remove(path);
+    }
+    if (callgrind) {
+        // The same counts as one table: a row per contender, a column per shape.
+        for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
+            std::printf("Instructions per byte, %zu MB documents (parse, walk, teardown; callgrind):\n",
+                        sizes[sizeIndex] >> 20);
+            std::printf("%-15s", "");
+            for (int shape = 0; shape < 4; ++shape) std::printf(" %9s", kShapeNames[shape]);
+            std::printf("\n");
+            for (size_t c = 0; c < contenders.size(); ++c) {
+                std::printf("%-15s", contenders[c].name);
+                for (int shape = 0; shape < 4; ++shape) {
+                    const double v = irPerByte[sizeIndex][static_cast<size_t>(shape)][c];
+                    if (v >= 0)
+                        std::printf(" %9.1f", v);
+                    else
+                        std::printf(" %9s", "n/a");
+                }
+                std::printf("\n");
+            }
+            std::printf("\n");
         }
     }
     fs::remove_all(dir);

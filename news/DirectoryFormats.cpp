@@ -2,7 +2,6 @@
 
 #include "news/NewsDom.h"
 
-using news_dom::Attributes;
 using news_dom::Children;
 using news_dom::Named;
 using news_dom::ReadTextField;
@@ -61,17 +60,18 @@ bool TOPMLFeedsParser::Parse(TXmlDDocument& doc) {
             if (!Named(*c, "outline")) continue;
             auto rec = NewChannelRec();
             // An element holds at most one attribute of a name, so three hits
-            // mean all three attributes are there.
+            // mean all three attributes are there. The reader leaves a loaded
+            // outline's attributes packed.
             int found = 0;
-            for (TXmlDNode* a : Attributes(*c)) {
-                if (Named(*a, "text")) {
-                    rec->Title = a->GetNodeValue();
+            for (TXmlDAttributeReader a(*c); a.Next();) {
+                if (a.Name() == "text") {
+                    rec->Title = a.Value();
                     ++found;
-                } else if (Named(*a, "description")) {
-                    rec->Description = a->GetNodeValue();
+                } else if (a.Name() == "description") {
+                    rec->Description = a.Value();
                     ++found;
-                } else if (Named(*a, "xmlUrl")) {
-                    rec->URL = a->GetNodeValue();
+                } else if (a.Name() == "xmlUrl") {
+                    rec->URL = a.Value();
                     ++found;
                 }
             }
@@ -97,8 +97,7 @@ bool TOCSFeedsParser::Parse(TXmlDDocument& doc) {
             for (TXmlDNode* d : Children(*c)) {
                 if (ReadTextField(*d, *rec, kFields)) continue;
                 // One format of the channel; the last one with an address wins.
-                if (Named(*d, "rdf:description"))
-                    if (TXmlDNode* about = news_dom::Attribute(*d, "about")) rec->URL = about->GetNodeValue();
+                if (Named(*d, "rdf:description")) news_dom::AttributeValue(*d, "about", rec->URL);
             }
             Channels.Add(std::move(rec));
         }

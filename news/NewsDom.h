@@ -44,6 +44,19 @@ inline TXmlDNode* Attribute(const TXmlDNode& n, std::string_view name) noexcept 
     return nullptr;
 }
 
+// The value of the attribute of that exact name (the first, as
+// getNamedItem finds it) into Value; false when there is none. Reads a loaded
+// element's attributes where they are, without making nodes of them.
+inline bool AttributeValue(const TXmlDNode& n, std::string_view name, std::string& value) {
+    for (TXmlDAttributeReader a(n); a.Next();) {
+        if (a.Name() == name) {
+            value = a.Value();
+            return true;
+        }
+    }
+    return false;
+}
+
 // The number of child nodes of any kind.
 inline long ChildCount(const TXmlDNode& n) noexcept {
     long count = 0;

@@ -7,7 +7,7 @@
 # the caption buttons, which without it show as the letters "0 1 r").
 set -e
 PACKAGES="
-make cmake g++ clang libclang-rt-14-dev python3 curl
+make cmake g++ clang libclang-rt-14-dev python3 curl valgrind
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
 wine wine64 xvfb xauth imagemagick xdotool x11-apps fp-utils

@@ -3,8 +3,9 @@
 //   lookfar-xml xml FILE      the loaded document written back with GetXml
 //   lookfar-xml channels FILE, feed FILE, sort COLUMN asc|desc FILE
 //                             what the channel parsers make of it (NewsCommands.h)
-// Malformed input: the toolkit's message (Windows-1251) on standard error, exit
-// status 1. Bad usage: exit status 2.
+// Malformed input: the toolkit's message (Windows-1251) on standard error,
+// followed by " at byte N" (where in the file it was found), exit status 1.
+// Bad usage: exit status 2.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -98,6 +99,13 @@ int main(int argc, char** argv) {
     }
     try {
         return std::strcmp(argv[1], "tokens") == 0 ? Tokens(stream) : Xml(stream);
+    } catch (const EXmlError& e) {
+        fflush(stdout);
+        if (e.Offset >= 0)
+            fprintf(stderr, "%s at byte %lld\n", e.what(), static_cast<long long>(e.Offset));
+        else
+            fprintf(stderr, "%s\n", e.what());
+        return 1;
     } catch (const std::exception& e) {
         fflush(stdout);
         fprintf(stderr, "%s\n", e.what());

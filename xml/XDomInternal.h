@@ -1,62 +1,192 @@
 #pragma once
-// Internal to xml/: name sharing while a document is loaded.
+// Internal to xml/: the memory of a load and the builder that makes loaded
+// nodes in it.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "xml/XXmlDom.h"
 
-// While one lives on a thread, nodes made on that thread with equal names share
-// one copy of the name. The loader keeps one for the time of a load.
-class TNameSharing {
-public:
-    TNameSharing();
-    TNameSharing(const TNameSharing&) = delete;
-    TNameSharing& operator=(const TNameSharing&) = delete;
-    ~TNameSharing();
+// Under ASan the arena marks memory it has not handed out (or that went back
+// to it) as poisoned, so that reads of freed nodes are still caught.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XML_ARENA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define XML_ARENA_ASAN 1
+#endif
+#ifdef XML_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
-private:
-    friend class TXmlDNode;
-    // Keys view the names' own text; the table holds one reference to each.
-    std::unordered_map<std::string_view, TXmlDNode::TName*> names_;
-    TNameSharing* outer_;
+// The attributes of a loaded element, packed: what the loader read, in the
+// order setAttribute would have left them, until a reader asks for them as
+// nodes.
+struct alignas(8) TPackedAttributes {
+    using TEntry = TXmlDPackedAttribute;
+    uint32_t count;
+    // count entries follow.
+    TEntry* Entries() { return reinterpret_cast<TEntry*>(this + 1); }
+    const TEntry* Entries() const { return reinterpret_cast<const TEntry*>(this + 1); }
+
+    static size_t SizeFor(uint32_t Count) { return sizeof(TPackedAttributes) + Count * sizeof(TEntry); }
+};
+static_assert(sizeof(TPackedAttributes) % alignof(TPackedAttributes::TEntry) == 0);
+
+// A name made by a load. The stamp and slot find a repeated attribute name in
+// one step: they record the start tag (by number) and the position at which
+// the name was last set. The four hints remember which name came next the
+// last time this one was seen (the next sibling element, the first child
+// element, the next attribute, the first attribute): a directory repeats the
+// same few sequences of names, so the next name is usually found by one
+// comparison instead of a table look-up.
+struct TLoadedName : TXmlDName {
+    uint64_t stamp = 0;
+    uint32_t slot = 0;
+    TLoadedName* next = nullptr;  // the load's list of names
+    TLoadedName* nextElement = nullptr;
+    TLoadedName* firstChild = nullptr;
+    TLoadedName* nextAttribute = nullptr;
+    TLoadedName* firstAttribute = nullptr;
 };
 
-// Memory for the nodes of one load: taken in large blocks and handed out in
-// order, with no per-node bookkeeping of the heap. Each node counts as one
-// user of the arena; the arena goes when its last node and its scope are gone.
-// A node's memory is not reused before that, which suits a loaded document:
-// it is read and dropped as a whole.
+// The memory of one load: nodes, their text and their names, taken from large
+// blocks in order, with no bookkeeping per node. A block is aligned to its
+// size and starts with a pointer to its arena, so that a node finds its arena
+// from its own address. 32 KB keeps a block and its alignment within what the
+// heap serves itself (larger ones would each be a mapping of their own). The arena lives while any of its nodes does (each
+// counts as a user, and so does the load while it runs); a node's memory is
+// not reused before the arena goes, which suits a loaded document, read and
+// dropped as a whole.
 class TNodeArena {
 public:
+    static constexpr size_t kBlockSize = size_t(1) << 15;
+
+    TNodeArena();
+    TNodeArena(const TNodeArena&) = delete;
+    TNodeArena& operator=(const TNodeArena&) = delete;
+
+    // The arena of a node made from one (kLoaded).
+    static TNodeArena* Of(const void* Node) {
+        return reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(Node) & ~(kBlockSize - 1))->arena;
+    }
+
     // Memory for one node, which becomes a user of the arena.
-    void* Allocate(size_t Size);
-    // Memory for the bytes of a node already made from this arena.
-    void* AllocateBytes(size_t Size);
-    void Release();
+    void* AllocateNode(size_t Size) {
+        const size_t at = (used_ + 7) & ~size_t(7);
+        if (at + Size > kBlockSize) return AllocateNodeSlow(Size);
+        used_ = at + Size;
+        ++users_;
+        return Unpoison(block_ + at, Size);
+    }
+    // Memory for bytes that belong to a node (its text, packed attributes),
+    // 8-aligned; large ones get a block of their own.
+    char* AllocateBytes(size_t Size) {
+        const size_t at = (used_ + 7) & ~size_t(7);
+        if (at + Size > kBlockSize) return AllocateBytesSlow(Size);
+        used_ = at + Size;
+        return static_cast<char*>(Unpoison(block_ + at, Size));
+    }
+    // Gives back the end of the last AllocateBytes, of which only Used bytes
+    // were needed.
+    void Shrink(char* Last, size_t Used) {
+        if (Last >= block_ && Last < block_ + kBlockSize) used_ = static_cast<size_t>(Last - block_) + Used;
+    }
+    // Makes sure that the next Count nodes of Size bytes each can be had
+    // without failing, so that a change of several nodes is all or nothing.
+    void Reserve(size_t Count, size_t Size);
+
+    TLoadedName* NewName(std::string_view Text);
+
+    // A node of this arena has gone (or the load is done), or Count of them.
+    void Release(size_t Count = 1) noexcept {
+        users_ -= Count;
+        if (users_ == 0) delete this;
+    }
 
 private:
-    friend class TNodeArenaScope;
-    TNodeArena() = default;
+    struct TBlock {
+        TNodeArena* arena;
+        TBlock* next;
+    };
+    struct TLarge {
+        TLarge* next;
+    };
     ~TNodeArena();
-    std::vector<std::pair<char*, size_t>> blocks_;
-    char* next_ = nullptr;
-    size_t left_ = 0;
-    size_t blockSize_ = 16384;
-    size_t users_ = 1;  // the scope
+    void* AllocateNodeSlow(size_t Size);
+    char* AllocateBytesSlow(size_t Size);
+    TBlock* FreshBlock();
+    void NewBlock();
+    static void* Unpoison(char* P, size_t Size) {
+        ASAN_UNPOISON_MEMORY_REGION(P, Size);
+        return P;
+    }
+
+    char* block_ = nullptr;
+    size_t used_ = kBlockSize;  // in block_
+    size_t users_ = 1;          // the load
+    TBlock* blocks_ = nullptr;  // all blocks, newest first
+    TBlock* spare_ = nullptr;   // reserved, not yet used
+    TLarge* large_ = nullptr;
+    TLoadedName* names_ = nullptr;
 };
 
-// While one lives on a thread, nodes made on that thread come from its arena.
-class TNodeArenaScope {
+// Makes the nodes of one load in its arena. Every node is appended as it is
+// made, with the list's reference as its only count; a text that is an
+// element's first child waits in the element in compact form, and an
+// element's attributes are packed once its start tag is read.
+class TNodeBuilder {
 public:
-    TNodeArenaScope();
-    TNodeArenaScope(const TNodeArenaScope&) = delete;
-    TNodeArenaScope& operator=(const TNodeArenaScope&) = delete;
-    ~TNodeArenaScope();
+    TNodeBuilder(TNodeArena& Arena, bool PreserveWhiteSpace);
+    TNodeBuilder(const TNodeBuilder&) = delete;
+    TNodeBuilder& operator=(const TNodeBuilder&) = delete;
+
+    TXmlDElement* Element(TXmlDNode* Parent, std::string_view Name);
+    // Raw text as the tokenizer delivers it: dropped when it is indentation,
+    // else decoded (NoAmp: known to hold no entity).
+    void Text(TXmlDNode* Parent, std::string_view Raw, bool NoAmp);
+    void CData(TXmlDNode* Parent, std::string_view Data);
+    void Comment(TXmlDNode* Parent, std::string_view Data);
+    void Instruction(TXmlDNode* Parent, std::string_view Target, std::string_view Data);
+    void DocumentType(TXmlDNode* Parent, std::string_view Name);
+
+    // One attribute of the start tag being read (setAttribute's rule: a
+    // repeated name keeps its first position and takes the last value), and
+    // the end of that start tag, which packs them into the element.
+    void Attribute(std::string_view Name, std::string_view RawValue, bool NoAmp);
+    void FinishAttributes(TXmlDElement* Element);
+
+    // Whether a text run makes a node: whitespace-only runs with a line break
+    // are indentation.
+    bool Keeps(std::string_view Raw) const;
 
 private:
-    TNodeArena* arena_;
-    TNodeArena* outer_;
+    // The name Text, trying the one Hint remembers first (and remembering
+    // the answer there).
+    TLoadedName* Name(std::string_view Text, TLoadedName** Hint);
+    TLoadedName* LookUp(std::string_view Text);
+    // The bytes as a TNodeString in the arena, with the five predefined
+    // entities decoded when Decode is set (it is not when the bytes are known
+    // to hold no "&").
+    TNodeString Bytes(std::string_view Raw, bool Decode);
+    void* Slot(TXmlDNode* Parent, size_t Size);
+    void Append(TXmlDNode* Parent, TXmlDNode* Node);
+    void ChildText(TXmlDNode* Parent, TNodeString&& Text, bool CData);
+
+    TNodeArena& arena_;
+    bool preserveWhiteSpace_;
+    // The name table: open addressing, a power of two in size.
+    std::vector<TLoadedName*> table_;
+    size_t names_ = 0;
+    // The attributes of the current start tag.
+    std::vector<TPackedAttributes::TEntry> attributes_;
+    uint64_t tag_ = 0;
+    TLoadedName* tagName_ = nullptr;  // of the start tag being read
 };

@@ -12,11 +12,19 @@
 
 class TStream;
 
-// The toolkit's plain exception type: a message and nothing else. Messages are
-// Windows-1251 bytes.
+// The toolkit's plain exception type: a message (Windows-1251 bytes) and, for
+// errors found while reading a document, where they were found.
 class EXmlError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EXmlError(const std::string& Message, int64_t Offset_ = -1)
+        : std::runtime_error(Message), Offset(Offset_) {}
+
+    // Byte offset in the input, counted from where reading started: the byte
+    // at which the error was found, the start of a construct refused as a
+    // whole (a mismatched end tag, an empty name, a node its parent may not
+    // hold), or the input's length when it ended too early. -1 for errors that
+    // come from no input (a DOM operation, a list index).
+    int64_t Offset;
 };
 
 // An index outside a list's bounds.
@@ -151,7 +159,8 @@ TRef<T> MakeRef(A&&... Args) {
 
 // A list of objects with hooks called when an item enters it, leaves it, and is
 // discarded by Clear. Items enter and leave only through Insert, ExtractAt and
-// Clear. A plain TXList owns its items: Clear destroys them.
+// Clear. A plain TXList owns its items: Clear destroys them, ExtractAt hands
+// one back alive.
 //
 // A class that overrides the hooks must call Clear in its own destructor: by the
 // time ~TXList runs, the derived hooks are gone.
@@ -168,7 +177,11 @@ public:
 
     // Inserts at Index (0..Count, else EListError), then Inserted(Item).
     void Insert(int Index, TXObject* Item);
-    // Takes the item out, calls Removed, and hands it back alive.
+    // Takes the item out, calls Removed, and returns the item. Whether it is
+    // still alive depends on the hook: a plain TXList's Removed does nothing,
+    // so the caller receives a live item that it now owns; a TRefObjectList's
+    // Removed drops the list's reference, which destroys the item when nobody
+    // else holds one, and the returned pointer is then only good for comparing.
     TXObject* ExtractAt(int Index);
     // Discards every item from the last to the first: Removed, then DisposeItem.
     virtual void Clear();

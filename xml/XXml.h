@@ -11,7 +11,8 @@
 #include "xml/XUtils.h"
 
 // The tokenizer's exception: every malformed-input message starts with the
-// same prefix ("Error in the XML document: ", in Windows-1251 Russian).
+// same prefix ("Error in the XML document: ", in Windows-1251 Russian). Offset
+// says where in the input the error was found.
 class EXmlReader : public EXmlError {
 public:
     using EXmlError::EXmlError;
@@ -91,17 +92,12 @@ public:
     // tag's attributes, 3 a split comment, 4 a split CDATA section.
     uint8_t Pending = 0;
     std::unique_ptr<TXmlReaderStream> Input;
+    // Where the last construct began, in bytes from the stream position at
+    // Open: its "<", or the first byte of a text. Errors carry offsets on the
+    // same scale (EXmlError::Offset).
+    int64_t TokenStart = 0;
 
 private:
-    class TGather;
-    TXmlTokenKind ScanProcessingInstruction();
-    TXmlTokenKind ScanDocumentType();
-    TXmlTokenKind ScanComment();
-    TXmlTokenKind ScanCData();
-    TXmlTokenKind ScanStartTag();
-    TXmlTokenKind ScanAttribute();
-    TXmlTokenKind ScanEndTag();
-    TXmlTokenKind ScanText();
-
     std::unique_ptr<char[]> scratch_;
+    int64_t start_ = 0;  // the stream's position at Open
 };

@@ -2,21 +2,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
-#endif
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
 #include <vector>
 
 #include "xml/XDomInternal.h"
 #include "xml/XMessages.h"
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+static_assert(sizeof(TXmlDElement) == 64, "an element is 8 words");
+#endif
+static_assert(alignof(uint32_t) <= 4 && alignof(std::string) >= 2, "TNodeString tags bit 0");
 
 namespace {
 
@@ -28,6 +25,10 @@ constexpr const char* kNodeTypeNames[] = {
 
 std::string Quoted(const char* Text) {
     return std::string("\"") + Text + "\"";
+}
+
+[[noreturn]] void IndexError(int Index) {
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
 // Which kinds a parent may hold: bit k set when kind k is accepted.
@@ -46,204 +47,312 @@ unsigned AcceptedChildren(uint8_t ParentKind) {
     }
 }
 
-// Teardown recursion: each tree level nests a few destructor frames. Below this
-// many levels a tree is torn down by plain recursion, in the documented order;
-// the nodes of deeper levels are handed to the outermost node destructor, which
-// releases them one after another, so that a tree of any depth goes without
-// exhausting the stack.
+// Teardown recursion through nodes made on the heap (through the API, possibly
+// of a class of the caller's that has its own destructor): each level nests a
+// few destructor frames. Below this many levels a tree is torn down by plain
+// recursion, in the documented order; the nodes of deeper levels are handed
+// to the outermost node destructor, which releases them one after another, so
+// that a tree of any depth goes without exhausting the stack. Loaded nodes
+// need none of this: the teardown loop walks them without recursion.
 constexpr int kMaxTeardownNesting = 256;
 thread_local int tTeardownNesting = 0;
 thread_local std::vector<TXmlDNode*> tDeferredNodes;
 
-thread_local TNameSharing* tNameSharing = nullptr;
-thread_local TNodeArena* tNodeArena = nullptr;
+// List objects are rare (readers walk by firstChild and nextSibling), so they
+// are not worth a field in every node: a node that has handed one out is
+// flagged kHasLists and finds it here. Nodes of different trees may live on
+// different threads, hence the lock.
+struct TLists {
+    TXmlDNodeList* children = nullptr;     // counted
+    TXmlDNamedNodeMap* attributes = nullptr;  // counted
+};
+std::mutex gListsLock;
+std::unordered_map<const TXmlDNode*, TLists>& ListTable() {
+    static auto* table = new std::unordered_map<const TXmlDNode*, TLists>;  // outlives every node
+    return *table;
+}
 
-// Every node carries its origin in front of it: the arena, or nullptr for the
-// heap. Nodes need no more than pointer alignment.
-constexpr size_t kNodeHeader = sizeof(void*);
-static_assert(alignof(TXmlDText) <= kNodeHeader && alignof(TXmlDDocument) <= kNodeHeader);
+
+size_t LoadedSize(uint8_t Kind) {
+    switch (Kind) {
+    case ntAttribute: return sizeof(TXmlDAttribute);
+    case ntText: return sizeof(TXmlDText);
+    case ntCDATASection: return sizeof(TXmlDCDATASection);
+    case ntComment: return sizeof(TXmlDComment);
+    case ntProcessingInstruction: return sizeof(TXmlDProcessingInstruction);
+    case ntDocumentType: return sizeof(TXmlDDocumentType);
+    default: return sizeof(TXmlDElement);
+    }
+}
 
 }  // namespace
 
+// Reads what a node holds without turning compact forms into nodes: the
+// walks that only read (text, serialisation, attribute values) use it.
+struct TNodeAccess {
+    static bool CompactChild(const TXmlDNode* N) { return N->flags_ & TXmlDNode::kCompactChild; }
+    static bool CompactCData(const TXmlDNode* N) { return N->flags_ & TXmlDNode::kCompactCData; }
+    static std::string_view CompactText(const TXmlDNode* N) {
+        // A view of the element's slot without taking the text out of it.
+        TNodeString s = TNodeString::Adopt(N->children_.text);
+        const std::string_view v = s.View();
+        s.Take();
+        return v;
+    }
+    static TXmlDNode* FirstChild(const TXmlDNode* N) { return CompactChild(N) ? nullptr : N->children_.first; }
+    static const TPackedAttributes* Packed(const TXmlDNode* N) {
+        return N->flags_ & TXmlDNode::kPackedAttributes ? N->attributes_.packed : nullptr;
+    }
+    static TXmlDNode* FirstAttribute(const TXmlDNode* N) { return Packed(N) ? nullptr : N->attributes_.first; }
+    static std::string_view Value(uintptr_t Bits) {
+        TNodeString s = TNodeString::Adopt(Bits);
+        const std::string_view v = s.View();
+        s.Take();
+        return v;
+    }
+};
+
 // ---------------------------------------------------------------------------
-// Node memory
+// Text
 
-void* TNodeArena::Allocate(size_t Size) {
-    Size = (Size + kNodeHeader - 1) & ~(kNodeHeader - 1);
-    if (left_ < Size) {
-        while (blockSize_ < Size) blockSize_ *= 2;
-        blocks_.reserve(blocks_.size() + 1);
-        char* block = static_cast<char*>(::operator new(blockSize_));
-        blocks_.emplace_back(block, blockSize_);
-        next_ = block;
-        left_ = blockSize_;
-        ASAN_POISON_MEMORY_REGION(block, blockSize_);
-        if (blockSize_ < (size_t(1) << 20)) blockSize_ *= 2;
-    }
-    char* p = next_;
-    next_ += Size;
-    left_ -= Size;
-    ++users_;
-    ASAN_UNPOISON_MEMORY_REGION(p, Size);
-    return p;
-}
-
-void* TNodeArena::AllocateBytes(size_t Size) {
-    void* p = Allocate(Size);
-    --users_;  // bytes of a node, which counts already
-    return p;
-}
-
-void TNodeArena::Release() {
-    if (--users_ == 0) delete this;
-}
-
-TNodeArena::~TNodeArena() {
-    for (auto& [block, size] : blocks_) {
-        ASAN_UNPOISON_MEMORY_REGION(block, size);
-        ::operator delete(block);
-    }
-}
-
-TNodeArenaScope::TNodeArenaScope() : arena_(new TNodeArena), outer_(tNodeArena) {
-    tNodeArena = arena_;
-}
-
-TNodeArenaScope::~TNodeArenaScope() {
-    tNodeArena = outer_;
-    arena_->Release();
-}
-
-void* TXmlDNode::operator new(size_t Size) {
-    TNodeArena* arena = tNodeArena;
-    char* p = static_cast<char*>(arena ? arena->Allocate(Size + kNodeHeader) : ::operator new(Size + kNodeHeader));
-    *reinterpret_cast<TNodeArena**>(p) = arena;
-    return p + kNodeHeader;
-}
-
-void TXmlDNode::operator delete(void* Ptr, size_t Size) {
-    if (!Ptr) return;
-    char* p = static_cast<char*>(Ptr) - kNodeHeader;
-    if (TNodeArena* arena = *reinterpret_cast<TNodeArena**>(p)) {
-        // Poisoned, so that a use after free is still caught under ASan.
-        ASAN_POISON_MEMORY_REGION(p, Size + kNodeHeader);
-        arena->Release();
-    } else {
-        ::operator delete(p);
-    }
-}
-
-const char* NodeTypeString(uint8_t Kind) {
-    return Kind < std::size(kNodeTypeNames) ? kNodeTypeNames[Kind] : "";
-}
-
-TNodeString::TNodeString(std::string_view Text) : len_(Text.size()) {
-    if (Text.empty()) return;
-    if (TNodeArena* arena = tNodeArena) {
-        // The node that holds this text was made from the same arena and keeps
-        // it alive.
-        char* p = static_cast<char*>(arena->AllocateBytes(Text.size()));
-        std::memcpy(p, Text.data(), Text.size());
-        ptr_ = p;
-    } else {
-        str_ = new std::string(Text);
-        ptr_ = str_->data();
-    }
-}
+TNodeString::TNodeString(std::string_view Text)
+    : bits_(Text.empty() ? EmptyBits() : reinterpret_cast<uintptr_t>(new std::string(Text)) | kHeap) {}
 
 const std::string& TNodeString::Str() const {
-    if (!str_) str_ = new std::string(ptr_, len_);
-    return *str_;
+    if (!(bits_ & kHeap)) bits_ = reinterpret_cast<uintptr_t>(new std::string(View())) | kHeap;
+    return *reinterpret_cast<const std::string*>(bits_ & ~kHeap);
 }
 
 void TNodeString::Assign(std::string_view Text) {
-    if (str_)
-        str_->assign(Text.data(), Text.size());
+    if (bits_ & kHeap)
+        reinterpret_cast<std::string*>(bits_ & ~kHeap)->assign(Text.data(), Text.size());
     else
-        str_ = new std::string(Text);
-    ptr_ = str_->data();
-    len_ = str_->size();
+        bits_ = reinterpret_cast<uintptr_t>(new std::string(Text)) | kHeap;
+}
+
+// ---------------------------------------------------------------------------
+// The memory of a load
+
+namespace {
+
+// Blocks of loads that are gone, kept for the next load, up to a few
+// megabytes: the heap would otherwise give a load's memory back to the system
+// as soon as it is freed (it comes back in large runs) and the next load would
+// fault every page of it in again. One cache for the process, locked: loads
+// and drops may happen on any thread, and a block is taken or given once per
+// 32 KB.
+bool gBlockCacheGone = false;  // trivial, so still there after
+
+class TBlockCache {
+public:
+    static constexpr size_t kMaxBlocks = (size_t(4) << 20) / TNodeArena::kBlockSize;
+
+    TBlockCache() = default;
+    TBlockCache(const TBlockCache&) = delete;
+    TBlockCache& operator=(const TBlockCache&) = delete;
+    // A document dropped later in the program's end frees its blocks itself.
+    ~TBlockCache() {
+        gBlockCacheGone = true;
+        while (void* b = Take()) Free(b);
+    }
+
+    std::mutex lock;
+
+    void* Take() {
+        if (!first_) return nullptr;
+        void* b = first_;
+        ASAN_UNPOISON_MEMORY_REGION(b, sizeof(void*));
+        first_ = *static_cast<void**>(b);
+        --count_;
+        return b;
+    }
+    void Give(void* Block) {
+        if (count_ == kMaxBlocks) {
+            Free(Block);
+            return;
+        }
+        *static_cast<void**>(Block) = first_;
+        ASAN_POISON_MEMORY_REGION(Block, TNodeArena::kBlockSize);
+        first_ = Block;
+        ++count_;
+    }
+    static void Free(void* Block) {
+        ASAN_UNPOISON_MEMORY_REGION(Block, TNodeArena::kBlockSize);
+        ::operator delete(Block, std::align_val_t(TNodeArena::kBlockSize));
+    }
+
+private:
+    void* first_ = nullptr;
+    size_t count_ = 0;
+};
+
+TBlockCache gBlockCache;
+
+void* TakeBlock() {
+    if (gBlockCacheGone) return nullptr;
+    std::lock_guard<std::mutex> hold(gBlockCache.lock);
+    return gBlockCache.Take();
+}
+
+void GiveBlock(void* Block) {
+    if (gBlockCacheGone) {
+        TBlockCache::Free(Block);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(gBlockCache.lock);
+    gBlockCache.Give(Block);
+}
+
+}  // namespace
+
+TNodeArena::TNodeArena() = default;
+
+TNodeArena::~TNodeArena() {
+    for (TLoadedName* n = names_; n;) {
+        TLoadedName* next = n->next;
+        n->~TLoadedName();
+        n = next;
+    }
+    for (TBlock* b : {blocks_, spare_}) {
+        while (b) {
+            TBlock* next = b->next;
+            GiveBlock(b);
+            b = next;
+        }
+    }
+    while (large_) {
+        TLarge* next = large_->next;
+        ::operator delete(static_cast<void*>(large_));
+        large_ = next;
+    }
+}
+
+TNodeArena::TBlock* TNodeArena::FreshBlock() {
+    void* memory = TakeBlock();
+    if (!memory) memory = ::operator new(kBlockSize, std::align_val_t(kBlockSize));
+    ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(TBlock));
+    auto* b = static_cast<TBlock*>(memory);
+    b->arena = this;
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(b) + sizeof(TBlock), kBlockSize - sizeof(TBlock));
+    return b;
+}
+
+void TNodeArena::NewBlock() {
+    TBlock* b = spare_;
+    if (b)
+        spare_ = b->next;
+    else
+        b = FreshBlock();
+    b->next = blocks_;
+    blocks_ = b;
+    block_ = reinterpret_cast<char*>(b);
+    used_ = sizeof(TBlock);
+}
+
+void* TNodeArena::AllocateNodeSlow(size_t Size) {
+    NewBlock();
+    return AllocateNode(Size);
+}
+
+char* TNodeArena::AllocateBytesSlow(size_t Size) {
+    // Large texts get a heap block of their own rather than leave most of a
+    // block unused.
+    if (Size > kBlockSize / 4) {
+        auto* large = static_cast<TLarge*>(::operator new(sizeof(TLarge) + Size));
+        large->next = large_;
+        large_ = large;
+        return reinterpret_cast<char*>(large + 1);
+    }
+    NewBlock();
+    return AllocateBytes(Size);
+}
+
+void TNodeArena::Reserve(size_t Count, size_t Size) {
+    const size_t perBlock = (kBlockSize - sizeof(TBlock)) / ((Size + 7) & ~size_t(7));
+    size_t room = (kBlockSize - ((used_ + 7) & ~size_t(7))) / ((Size + 7) & ~size_t(7));
+    if (used_ > kBlockSize) room = 0;
+    for (TBlock* b = spare_; b; b = b->next) room += perBlock;
+    while (room < Count) {
+        TBlock* b = FreshBlock();
+        b->next = spare_;
+        spare_ = b;
+        room += perBlock;
+    }
+}
+
+TLoadedName* TNodeArena::NewName(std::string_view Text) {
+    std::string text(Text);
+    void* at = AllocateBytes(sizeof(TLoadedName));
+    auto* name = new (at) TLoadedName;
+    name->refs = -1;
+    name->text = std::move(text);
+    name->next = names_;
+    names_ = name;
+    return name;
 }
 
 // ---------------------------------------------------------------------------
 // Names
 
-TNameSharing::TNameSharing() : outer_(tNameSharing) {
-    tNameSharing = this;
+const char* NodeTypeString(uint8_t Kind) {
+    return Kind < std::size(kNodeTypeNames) ? kNodeTypeNames[Kind] : "";
 }
 
-TNameSharing::~TNameSharing() {
-    tNameSharing = outer_;
-    for (auto& entry : names_) TXmlDNode::DropName(entry.second);
-}
-
-TXmlDNode::TName* TXmlDNode::MakeName(uint8_t Kind, std::string&& Text) {
-    static TName document{-1, "#document"}, text{-1, "#text"}, comment{-1, "#comment"},
+TXmlDName* TXmlDNode::MakeName(uint8_t Kind, std::string&& Text) {
+    static TXmlDName document{-1, "#document"}, text{-1, "#text"}, comment{-1, "#comment"},
         cdata{-1, "#cdata-section"};
     switch (Kind) {
     case ntDocument: return &document;
     case ntText: return &text;
     case ntComment: return &comment;
     case ntCDATASection: return &cdata;
-    default: break;
+    default: return new TXmlDName{1, std::move(Text)};
     }
-    if (TNameSharing* sharing = tNameSharing) {
-        auto found = sharing->names_.find(Text);
-        if (found != sharing->names_.end()) {
-            ++found->second->refs;
-            return found->second;
-        }
-        auto* name = new TName{2, std::move(Text)};  // the table's and the node's
-        sharing->names_.emplace(name->text, name);
-        return name;
-    }
-    return new TName{1, std::move(Text)};
 }
 
-void TXmlDNode::DropName(TName* Name) {
+void TXmlDNode::DropName(TXmlDName* Name) {
     if (Name->refs >= 0 && --Name->refs == 0) delete Name;
 }
 
 // ---------------------------------------------------------------------------
-// TXmlDNode
+// TXmlDNode: life
 
-TXmlDNode::TXmlDNode(uint8_t Kind, std::string Name)
-    : nodeType_(Kind), name_(MakeName(Kind, std::move(Name))) {}
+TXmlDNode::TXmlDNode(uint8_t Kind, std::string Name) : nodeType_(Kind), name_(MakeName(Kind, std::move(Name))) {}
 
 TXmlDNode::~TXmlDNode() {
-    if (extra_) {
-        // List objects that someone else still holds see an empty list.
-        TXmlDNodeList* lists[] = {std::exchange(extra_->attributeMap, nullptr),
-                                  std::exchange(extra_->childNodes, nullptr)};
-        for (TXmlDNodeList* list : lists) {
-            if (list) {
-                list->owner_ = nullptr;
-                Release(list);
-            }
-        }
-    }
-    Teardown();
-    delete extra_;
+    if (flags_ & kHasLists) DetachLists();
+    if (attributes_.first || children_.first) Teardown();
     DropName(name_);
+}
+
+void TXmlDNode::operator delete(TXmlDNode* Node, std::destroying_delete_t) {
+    if (Node->flags_ & kLoaded) {
+        DestroyLoaded(Node);
+    } else {
+        Node->~TXmlDNode();
+        ::operator delete(static_cast<void*>(Node));
+    }
+}
+
+void TXmlDNode::DestroyLoaded(TXmlDNode* Node) noexcept {
+    TNodeArena* arena = TNodeArena::Of(Node);
+    const size_t size = LoadedSize(Node->nodeType_);
+    Node->~TXmlDNode();
+    // Poisoned, so that a use after free is still caught under ASan.
+    ASAN_POISON_MEMORY_REGION(Node, size);
+    (void)size;
+    arena->Release();
 }
 
 void TXmlDNode::Teardown() {
     if (tTeardownNesting >= kMaxTeardownNesting) {
         // Each node keeps the reference this node held; the outermost
         // destructor drops it.
-        for (bool attributes : {false, true}) {
-            if (attributes && !extra_) break;
-            TChain& chain = ChainOf(attributes);
-            while (TXmlDNode* n = chain.last) {
-                Unlink(attributes, n);
-                tDeferredNodes.push_back(n);
-            }
-        }
+        while (TXmlDNode* n = TakeLast(kBothLists)) tDeferredNodes.push_back(n);
         return;
     }
     ++tTeardownNesting;
-    if (extra_) ClearChain(true);
-    ClearChain(false);
+    DropLists(this, kBothLists);
     if (tTeardownNesting == 1) {
         while (!tDeferredNodes.empty()) {
             TXmlDNode* n = tDeferredNodes.back();
@@ -254,62 +363,377 @@ void TXmlDNode::Teardown() {
     --tTeardownNesting;
 }
 
-TXmlDNode::TExtra& TXmlDNode::Extra() const {
-    if (!extra_) extra_ = new TExtra;
-    return *extra_;
+TXmlDNode* TXmlDNode::TakeLast(unsigned Which) {
+    TXmlDNode** head = nullptr;
+    if (Which & kAttributeList) {
+        if (flags_ & kPackedAttributes) {
+            const TPackedAttributes* packed = attributes_.packed;
+            for (uint32_t i = 0; i < packed->count; ++i) TNodeString::Free(packed->Entries()[i].value);
+            attributes_.first = nullptr;
+            flags_ &= ~kPackedAttributes;
+        }
+        if (attributes_.first) head = &attributes_.first;
+    }
+    if (!head && (Which & kChildList)) {
+        if (flags_ & kCompactChild) {
+            TNodeString::Free(children_.text);
+            children_.first = nullptr;
+            flags_ &= ~kCompactChild;
+        }
+        if (children_.first) head = &children_.first;
+    }
+    if (!head) return nullptr;
+    TXmlDNode* first = *head;
+    TXmlDNode* last = first->prev_;
+    if (last == first) {
+        *head = nullptr;
+    } else {
+        last->prev_->next_ = nullptr;
+        first->prev_ = last->prev_;
+    }
+    last->parent_ = nullptr;
+    last->prev_ = nullptr;
+    last->next_ = nullptr;
+    last->flags_ &= ~kInAttributes;
+    return last;
 }
 
-TXmlDNode::TChain& TXmlDNode::ChainOf(bool Attributes) const {
-    return Attributes ? Extra().attributes : const_cast<TChain&>(children_);
+// N's first node in Which, attributes before children (compact and packed
+// forms hold none), and the node after X among Parent's lists in Which.
+inline TXmlDNode* TXmlDNode::FirstItem(const TXmlDNode* N, unsigned Which) {
+    if ((Which & kAttributeList) && !(N->flags_ & kPackedAttributes) && N->attributes_.first)
+        return N->attributes_.first;
+    if ((Which & kChildList) && !(N->flags_ & kCompactChild)) return N->children_.first;
+    return nullptr;
+}
+
+inline TXmlDNode* TXmlDNode::ItemAfter(const TXmlDNode* X, unsigned Which) {
+    if (X->next_) return X->next_;
+    if (!(X->flags_ & kInAttributes) || !(Which & kChildList)) return nullptr;
+    const TXmlDNode* parent = X->parent_;
+    return parent->flags_ & kCompactChild ? nullptr : parent->children_.first;
+}
+
+// The first node whose reference is dropped when N's lists in Which are: its
+// last attribute, else its last child (compact and packed forms hold none).
+inline TXmlDNode* TXmlDNode::FirstDropped(const TXmlDNode* N, unsigned Which) {
+    if ((Which & kAttributeList) && !(N->flags_ & kPackedAttributes) && N->attributes_.first)
+        return N->attributes_.first->prev_;
+    if ((Which & kChildList) && !(N->flags_ & kCompactChild) && N->children_.first) return N->children_.first->prev_;
+    return nullptr;
+}
+
+// The node dropped after X, which is in one of Parent's lists in Which.
+inline TXmlDNode* TXmlDNode::NextDropped(const TXmlDNode* X, const TXmlDNode* Parent, unsigned Which) {
+    if (!(X->flags_ & kInAttributes)) return X == Parent->children_.first ? nullptr : X->prev_;
+    if (X != Parent->attributes_.first) return X->prev_;
+    return FirstDropped(Parent, Which & kChildList);
+}
+
+// Empties the lists in Which of a node whose nodes have been dropped,
+// freeing what compact and packed forms hold.
+void TXmlDNode::ClearSlots(unsigned Which) noexcept {
+    if (Which & kAttributeList) {
+        if ((flags_ & kPackedAttributes) && (flags_ & kHeapForms)) {
+            const TPackedAttributes* packed = attributes_.packed;
+            for (uint32_t i = 0; i < packed->count; ++i) TNodeString::Free(packed->Entries()[i].value);
+        }
+        attributes_.first = nullptr;
+        flags_ &= ~kPackedAttributes;
+    }
+    if (Which & kChildList) {
+        if (flags_ & kCompactChild) TNodeString::Free(children_.text);
+        children_.first = nullptr;
+        flags_ &= ~kCompactChild;
+    }
+    if (!(flags_ & (kPackedAttributes | kCompactChild))) flags_ &= ~kHeapForms;
+}
+
+// Whether a loaded node holds text on the heap (made by Str or Assign).
+inline bool TXmlDNode::OwnsHeapText(const TXmlDNode* N) {
+    uintptr_t bits;
+    switch (N->nodeType_) {
+    case ntAttribute: bits = static_cast<const TXmlDAttribute*>(N)->value_.bits_; break;
+    case ntText:
+    case ntCDATASection:
+    case ntComment: bits = static_cast<const TXmlDCharacterData*>(N)->data_.bits_; break;
+    case ntProcessingInstruction: bits = static_cast<const TXmlDProcessingInstruction*>(N)->data_.bits_; break;
+    default: return false;
+    }
+    return bits & TNodeString::kHeap;
+}
+
+// A loaded node whose lists the teardown has dropped. Most hold nothing that
+// their destructor would free (names and text are the arena's), so their
+// memory simply goes back: the destructor runs only for list objects or text
+// on the heap.
+inline void TXmlDNode::FinishLoaded(TXmlDNode* N) noexcept {
+    if (N->flags_ & (kHasLists | kHeapForms) || (N->nodeType_ != ntElement && OwnsHeapText(N))) {
+        N->ClearSlots(kBothLists);
+        DestroyLoaded(N);
+        return;
+    }
+    TNodeArena* arena = TNodeArena::Of(N);
+    ASAN_POISON_MEMORY_REGION(N, LoadedSize(N->nodeType_));
+    arena->Release();
+}
+
+// A loaded node that dies without anything to show for it: the tree's list
+// holds its only reference, no list object or text of its own is on the
+// heap, and it belongs to Arena.
+inline bool TXmlDNode::IsPlainLoaded(const TXmlDNode* N, const TNodeArena* Arena) {
+    return N->RefCount == 1 && (N->flags_ & (kLoaded | kHasLists | kHeapForms)) == kLoaded &&
+           TNodeArena::Of(N) == Arena && (N->nodeType_ == ntElement || !OwnsHeapText(N));
+}
+
+// The common teardown, a loaded tree that nobody else holds a part of, in
+// bulk: one pass that only reads (forwards, which is the cheaper way) checks
+// that every node below Owner's lists in Which is plain and counts them; then
+// the lists are emptied and the arena is told at once. Order does not matter
+// here, since no destructor runs. When anything is not plain, nothing has
+// changed and the caller takes the ordered walk.
+bool TXmlDNode::DropPlainLoadedTree(TXmlDNode* Owner, unsigned Which) {
+    TXmlDNode* x = FirstItem(Owner, Which);
+    if (!x || !(x->flags_ & kLoaded)) return false;
+    TNodeArena* arena = TNodeArena::Of(x);
+    size_t count = 0;
+#ifdef XML_ARENA_ASAN
+    // Freed memory is poisoned, so that a use after free is still caught;
+    // the nodes are gathered first, as the walk reads their links.
+    std::vector<TXmlDNode*> nodes;
+#endif
+    while (x) {
+        if (!IsPlainLoaded(x, arena)) return false;
+        ++count;
+#ifdef XML_ARENA_ASAN
+        nodes.push_back(x);
+#endif
+        if (TXmlDNode* inner = FirstItem(x, kBothLists)) {
+            x = inner;
+            continue;
+        }
+        for (;;) {
+            if (TXmlDNode* after = ItemAfter(x, x->parent_ == Owner ? Which : kBothLists)) {
+                x = after;
+                break;
+            }
+            x = x->parent_;
+            if (x == Owner) {
+                x = nullptr;
+                break;
+            }
+        }
+    }
+#ifdef XML_ARENA_ASAN
+    for (TXmlDNode* n : nodes) ASAN_POISON_MEMORY_REGION(n, LoadedSize(n->nodeType_));
+#endif
+    Owner->ClearSlots(Which);
+    arena->Release(count);
+    return true;
+}
+
+// Releases the references that Owner's lists in Which hold, attributes before
+// children, each list from its last node to its first. A loaded node that dies
+// on the way has its own lists released by this same loop before it is
+// finished, so that a loaded tree of any depth goes without recursion, and
+// nothing is unlinked node by node (the walk only reads the links). Any other
+// node is deleted when it dies, its destructor doing the same for its lists.
+// A node that someone else still holds leaves with its links cleared.
+void TXmlDNode::DropLists(TXmlDNode* Owner, unsigned Which) {
+    if (Owner->flags_ & kHasLists) Owner->ForgetLists(Which);
+    if (DropPlainLoadedTree(Owner, Which)) return;
+    TXmlDNode* x = FirstDropped(Owner, Which);
+    while (x) {
+        TXmlDNode* parent = x->parent_;
+        TXmlDNode* next = NextDropped(x, parent, parent == Owner ? Which : kBothLists);
+        if (--x->RefCount != 0) {
+            x->parent_ = nullptr;
+            x->prev_ = nullptr;
+            x->next_ = nullptr;
+            x->flags_ &= ~kInAttributes;
+        } else {
+            x->RefCount = 1;
+            if (!(x->flags_ & kLoaded)) {
+                delete x;
+            } else if (TXmlDNode* inner = FirstDropped(x, kBothLists)) {
+                x = inner;  // x is finished once its own lists are
+                continue;
+            } else {
+                FinishLoaded(x);
+            }
+        }
+        // Out of the loaded nodes whose lists are done.
+        while (!next && parent != Owner) {
+            TXmlDNode* up = parent->parent_;
+            next = NextDropped(parent, up, up == Owner ? Which : kBothLists);
+            FinishLoaded(parent);
+            parent = up;
+        }
+        x = next;
+    }
+    Owner->ClearSlots(Which);
+    if (Owner->flags_ & kHasLists) Owner->ForgetLists(Which);
+}
+
+// ---------------------------------------------------------------------------
+// TXmlDNode: lists
+
+TXmlDNode*& TXmlDNode::Head(bool Attributes) const {
+    if (Attributes) {
+        if (flags_ & kPackedAttributes) ExpandAttributes();
+        return attributes_.first;
+    }
+    if (flags_ & kCompactChild) ExpandChild();
+    return children_.first;
+}
+
+TXmlDNode* TXmlDNode::ExpandChild() const {
+    TNodeArena* arena = TNodeArena::Of(this);
+    arena->Reserve(1, sizeof(TXmlDText));
+    void* at = arena->AllocateNode(sizeof(TXmlDText));
+    TNodeString text = TNodeString::Adopt(children_.text);
+    TXmlDNode* node = flags_ & kCompactCData ? static_cast<TXmlDNode*>(new (at) TXmlDCDATASection(std::move(text)))
+                                              : new (at) TXmlDText(std::move(text));
+    flags_ &= ~kCompactChild;
+    children_.first = nullptr;
+    node->RefCount = 1;
+    node->parent_ = const_cast<TXmlDNode*>(this);
+    node->prev_ = node;
+    children_.first = node;
+    return node;
+}
+
+TXmlDNode* TXmlDNode::ExpandAttributes() const {
+    TNodeArena* arena = TNodeArena::Of(this);
+    const TPackedAttributes* packed = attributes_.packed;
+    arena->Reserve(packed->count, sizeof(TXmlDAttribute));
+    // No failure from here on.
+    flags_ &= ~kPackedAttributes;
+    attributes_.first = nullptr;
+    TXmlDNode* last = nullptr;
+    for (uint32_t i = 0; i < packed->count; ++i) {
+        void* at = arena->AllocateNode(sizeof(TXmlDAttribute));
+        auto* a = new (at) TXmlDAttribute(packed->Entries()[i].name, TNodeString::Adopt(packed->Entries()[i].value));
+        a->RefCount = 1;
+        a->parent_ = const_cast<TXmlDNode*>(this);
+        a->flags_ |= kInAttributes;
+        if (last) {
+            last->next_ = a;
+            a->prev_ = last;
+        } else {
+            attributes_.first = a;
+        }
+        last = a;
+    }
+    attributes_.first->prev_ = last;
+    return attributes_.first;
 }
 
 void TXmlDNode::Link(bool Attributes, TXmlDNode* Node, TXmlDNode* Before) {
-    TChain& chain = ChainOf(Attributes);
+    TXmlDNode*& head = Head(Attributes);
     AddRef(Node);
     Node->parent_ = this;
-    Node->inAttributes_ = Attributes;
-    Node->next_ = Before;
-    Node->prev_ = Before ? Before->prev_ : chain.last;
-    if (Node->prev_)
-        Node->prev_->next_ = Node;
+    if (Attributes)
+        Node->flags_ |= kInAttributes;
     else
-        chain.first = Node;
-    if (Before)
+        Node->flags_ &= ~kInAttributes;
+    if (!head) {
+        head = Node;
+        Node->prev_ = Node;
+        Node->next_ = nullptr;
+    } else if (!Before) {
+        TXmlDNode* last = head->prev_;
+        last->next_ = Node;
+        Node->prev_ = last;
+        Node->next_ = nullptr;
+        head->prev_ = Node;
+    } else {
+        Node->next_ = Before;
+        Node->prev_ = Before->prev_;
+        if (Before == head)
+            head = Node;
+        else
+            Before->prev_->next_ = Node;
         Before->prev_ = Node;
-    else
-        chain.last = Node;
-    if (extra_) {
-        if (TXmlDNodeList* list = Attributes ? extra_->attributeMap : extra_->childNodes) list->Changed(+1);
     }
+    if (flags_ & kHasLists) ListsChanged(Attributes, +1);
 }
 
 void TXmlDNode::Unlink(bool Attributes, TXmlDNode* Node) {
-    TChain& chain = ChainOf(Attributes);
-    if (Node->prev_)
+    TXmlDNode*& head = Head(Attributes);
+    if (Node == head) {
+        head = Node->next_;
+        if (head) head->prev_ = Node->prev_;
+    } else {
         Node->prev_->next_ = Node->next_;
-    else
-        chain.first = Node->next_;
-    if (Node->next_)
-        Node->next_->prev_ = Node->prev_;
-    else
-        chain.last = Node->prev_;
+        (Node->next_ ? Node->next_ : head)->prev_ = Node->prev_;
+    }
     Node->parent_ = nullptr;
     Node->prev_ = nullptr;
     Node->next_ = nullptr;
-    Node->inAttributes_ = false;
-    if (extra_) {
-        if (TXmlDNodeList* list = Attributes ? extra_->attributeMap : extra_->childNodes) list->Changed(-1);
+    Node->flags_ &= ~kInAttributes;
+    if (flags_ & kHasLists) ListsChanged(Attributes, -1);
+}
+
+int TXmlDNode::CountOf(const TXmlDNode* First) {
+    int n = 0;
+    for (const TXmlDNode* p = First; p; p = p->next_) ++n;
+    return n;
+}
+
+void TXmlDNode::ListsChanged(bool Attributes, int Delta) const {
+    std::lock_guard<std::mutex> lock(gListsLock);
+    auto found = ListTable().find(this);
+    if (found == ListTable().end()) return;
+    const TXmlDNodeList* list = Attributes ? static_cast<TXmlDNodeList*>(found->second.attributes) : found->second.children;
+    if (list) list->Changed(Delta);
+}
+
+void TXmlDNode::ForgetLists(unsigned Which) const {
+    std::lock_guard<std::mutex> lock(gListsLock);
+    auto found = ListTable().find(this);
+    if (found == ListTable().end()) return;
+    if ((Which & kAttributeList) && found->second.attributes) found->second.attributes->Forget();
+    if ((Which & kChildList) && found->second.children) found->second.children->Forget();
+}
+
+void TXmlDNode::DetachLists() {
+    TLists lists;
+    {
+        std::lock_guard<std::mutex> lock(gListsLock);
+        auto found = ListTable().find(this);
+        if (found != ListTable().end()) {
+            lists = found->second;
+            ListTable().erase(found);
+        }
+    }
+    flags_ &= ~kHasLists;
+    // List objects that someone else still holds see an empty list.
+    for (TXmlDNodeList* list : {static_cast<TXmlDNodeList*>(lists.attributes), lists.children}) {
+        if (list) {
+            list->owner_ = nullptr;
+            list->Forget();
+            Release(list);
+        }
     }
 }
 
-void TXmlDNode::ClearChain(bool Attributes) {
-    // From the last node to the first; a node that someone else still holds
-    // leaves with its links cleared.
-    TChain& chain = ChainOf(Attributes);
-    while (TXmlDNode* n = chain.last) {
-        Unlink(Attributes, n);
-        Release(n);
-    }
+TXmlDNodeList* TXmlDNode::childNodes() const {
+    Head(false);
+    std::lock_guard<std::mutex> lock(gListsLock);
+    TLists& lists = ListTable()[this];
+    flags_ |= kHasLists;
+    if (!lists.children) RefSet(lists.children, new TXmlDNodeList(const_cast<TXmlDNode*>(this), false));
+    return lists.children;
+}
+
+TXmlDNamedNodeMap* TXmlDNode::attributes() const {
+    Head(true);
+    std::lock_guard<std::mutex> lock(gListsLock);
+    TLists& lists = ListTable()[this];
+    flags_ |= kHasLists;
+    if (!lists.attributes) RefSet(lists.attributes, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
+    return lists.attributes;
 }
 
 std::string TXmlDNode::prefix() const {
@@ -324,28 +748,15 @@ std::string TXmlDNode::baseName() const {
     return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
-TXmlDNodeList* TXmlDNode::childNodes() const {
-    TExtra& extra = Extra();
-    if (!extra.childNodes) RefSet(extra.childNodes, new TXmlDNodeList(const_cast<TXmlDNode*>(this), false));
-    return extra.childNodes;
-}
-
-TXmlDNamedNodeMap* TXmlDNode::attributes() const {
-    TExtra& extra = Extra();
-    if (!extra.attributeMap) RefSet(extra.attributeMap, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
-    return extra.attributeMap;
-}
-
 TXmlDNode* TXmlDNode::FindChild(std::string_view Name) const {
+    if (flags_ & kCompactChild) {
+        // The compact child is found only by its kind's name.
+        const std::string_view own = flags_ & kCompactCData ? "#cdata-section" : "#text";
+        return own == Name ? ExpandChild() : nullptr;
+    }
     for (TXmlDNode* n = children_.first; n; n = n->next_)
         if (n->nodeName() == Name) return n;
     return nullptr;
-}
-
-int TXmlDNode::CountOf(const TChain& Chain) {
-    int n = 0;
-    for (const TXmlDNode* p = Chain.first; p; p = p->next_) ++n;
-    return n;
 }
 
 int TXmlDNode::insertChild(TXmlDNode* Node, int Position) {
@@ -363,23 +774,23 @@ int TXmlDNode::InsertChild(TXmlDNode* Node, int Position, bool WantPosition) {
         throw EXmlError(xmlmsg::kNode + Quoted(nodeTypeString()) + xmlmsg::kNoChildOfKind +
                         Quoted(Node->nodeTypeString()));
     }
+    TXmlDNode* const first = Head(false);
     // A node moving within this list counts once; -1 then still means "after
     // the last", and a bad position is refused before the node leaves its old
     // parent, so that nothing is lost. Appending, the common case, needs no
     // count and no walk.
-    const bool moving = Node->parent_ == this && !Node->inAttributes_;
+    const bool moving = Node->parent_ == this && !(Node->flags_ & kInAttributes);
     int room = -1;
     if (Position != -1) {
-        room = CountOf(children_) - (moving ? 1 : 0);
-        if (Position < 0 || Position > room)
-            throw EListError("List index out of bounds (" + std::to_string(Position) + ")");
+        room = CountOf(first) - (moving ? 1 : 0);
+        if (Position < 0 || Position > room) IndexError(Position);
     }
     // Our own reference keeps the node alive while it is between two lists.
     TRef<TXmlDNode> hold(Node);
     if (Node->parent_) Node->parent_->removeChild(Node);
     TXmlDNode* before = nullptr;
     if (Position == -1) {
-        if (WantPosition) Position = CountOf(children_);
+        if (WantPosition) Position = CountOf(children_.first);
     } else if (Position < room) {
         before = children_.first;
         for (int i = 0; i < Position; ++i) before = before->next_;
@@ -389,20 +800,20 @@ int TXmlDNode::InsertChild(TXmlDNode* Node, int Position, bool WantPosition) {
 }
 
 int TXmlDNode::removeChild(TXmlDNode* Node) {
-    if (Node->parent_ != this || Node->inAttributes_) throw EXmlError(xmlmsg::kChildNotFound);
+    if (Node->parent_ != this || (Node->flags_ & kInAttributes)) throw EXmlError(xmlmsg::kChildNotFound);
     int index = 0;
-    for (TXmlDNode* n = Node->prev_; n; n = n->prev_) ++index;
+    for (const TXmlDNode* n = children_.first; n != Node; n = n->next_) ++index;
     Unlink(false, Node);
     Release(Node);
     return index;
 }
 
 void TXmlDNode::ClearChildren() {
-    ClearChain(false);
+    DropLists(this, kChildList);
 }
 
 void TXmlDNode::ClearAttributes() {
-    if (extra_) ClearChain(true);
+    DropLists(this, kAttributeList);
 }
 
 // ---------------------------------------------------------------------------
@@ -413,21 +824,22 @@ TXmlDNodeList::TXmlDNodeList(TXmlDNode* Owner, bool Attributes) : owner_(Owner),
 TXmlDNodeList::~TXmlDNodeList() = default;
 
 int TXmlDNodeList::length() const {
-    if (length_ < 0) length_ = owner_ ? TXmlDNode::CountOf(owner_->ChainOf(attributes_)) : 0;
+    if (!owner_) return 0;
+    if (length_ < 0) length_ = TXmlDNode::CountOf(owner_->Head(attributes_));
     return length_;
 }
 
 TXmlDNode* TXmlDNodeList::item(int Index) const {
     const int n = length();
-    if (Index < 0 || Index >= n) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    const TXmlDNode::TChain& chain = owner_->ChainOf(attributes_);
+    if (Index < 0 || Index >= n) IndexError(Index);
+    TXmlDNode* first = owner_->Head(attributes_);
     TXmlDNode* p;
     int at;
     if (Index <= n - 1 - Index) {
-        p = chain.first;
+        p = first;
         at = 0;
     } else {
-        p = chain.last;
+        p = first->prev_;
         at = n - 1;
     }
     if (cursorIndex_ >= 0 && std::abs(Index - cursorIndex_) < std::abs(Index - at)) {
@@ -442,10 +854,11 @@ TXmlDNode* TXmlDNodeList::item(int Index) const {
 }
 
 int TXmlDNodeList::indexOf(const TXmlDNode* Node) const {
-    if (!owner_ || !Node || Node->parent_ != owner_ || Node->inAttributes_ != attributes_) return -1;
+    if (!owner_ || !Node || Node->parent_ != owner_ || bool(Node->flags_ & TXmlDNode::kInAttributes) != attributes_)
+        return -1;
     if (cursorIndex_ >= 0 && cursor_ == Node) return cursorIndex_;
     int index = 0;
-    for (const TXmlDNode* n = Node->prev_; n; n = n->prev_) ++index;
+    for (const TXmlDNode* n = owner_->Head(attributes_); n != Node; n = n->next_) ++index;
     return index;
 }
 
@@ -453,8 +866,7 @@ int TXmlDNodeList::insertAt(TXmlDNode* Node, int Position) {
     if (Node->parent_) throw EXmlError(xmlmsg::kTwoLists);
     const int n = length();
     if (Position == -1) Position = n;
-    if (!owner_ || Position < 0 || Position > n)
-        throw EListError("List index out of bounds (" + std::to_string(Position) + ")");
+    if (!owner_ || Position < 0 || Position > n) IndexError(Position);
     owner_->Link(attributes_, Node, Position < n ? item(Position) : nullptr);
     return Position;
 }
@@ -466,7 +878,7 @@ void TXmlDNodeList::removeAt(int Position) {
 }
 
 void TXmlDNodeList::clear() {
-    if (owner_) owner_->ClearChain(attributes_);
+    if (owner_) TXmlDNode::DropLists(owner_, attributes_ ? TXmlDNode::kAttributeList : TXmlDNode::kChildList);
 }
 
 TXmlDNode* TXmlDNamedNodeMap::getNamedItem(std::string_view Name) const {
@@ -487,21 +899,47 @@ TXmlDNode* TXmlDNamedNodeMap::getNamedItem(std::string_view Name, int& Index) co
 }
 
 // ---------------------------------------------------------------------------
+// TXmlDAttributeReader
+
+TXmlDAttributeReader::TXmlDAttributeReader(const TXmlDNode& Node) {
+    // Packed attributes stay packed while they are read.
+    if (const TPackedAttributes* packed = TNodeAccess::Packed(&Node)) {
+        packed_ = packed->Entries();
+        count_ = packed->count;
+    } else {
+        first_ = TNodeAccess::FirstAttribute(&Node);
+    }
+}
+
+std::string TXmlDAttributeReader::Value() const {
+    if (packed_) return std::string(TNodeAccess::Value(packed_[index_].value));
+    return at_->GetNodeValue();
+}
+
+// ---------------------------------------------------------------------------
 // Walks without recursion: a tree built through the API can be of any depth.
+// They read compact children and packed attributes as they are.
 
 namespace {
+
+bool IsTextKind(uint8_t Kind) {
+    return Kind == ntText || Kind == ntCDATASection;
+}
 
 // The text of Root's subtree: every text and CDATA node below it, in document
 // order, through elements only.
 std::string ChildrenText(const TXmlDNode* Root) {
+    if (TNodeAccess::CompactChild(Root)) return std::string(TNodeAccess::CompactText(Root));
     std::string out;
-    const TXmlDNode* n = Root->firstChild();
+    const TXmlDNode* n = TNodeAccess::FirstChild(Root);
     while (n) {
         const uint8_t kind = n->nodeType();
-        if (kind == ntText || kind == ntCDATASection) {
+        if (IsTextKind(kind)) {
             out += static_cast<const TXmlDCharacterData*>(n)->dataView();
-        } else if (kind == ntElement && n->firstChild()) {
-            n = n->firstChild();
+        } else if (kind == ntElement && TNodeAccess::CompactChild(n)) {
+            out += TNodeAccess::CompactText(n);
+        } else if (kind == ntElement && TNodeAccess::FirstChild(n)) {
+            n = TNodeAccess::FirstChild(n);
             continue;
         }
         while (!n->nextSibling()) {
@@ -517,23 +955,43 @@ bool WritesChildren(uint8_t Kind) {
     return Kind == ntElement || Kind == ntDocument || Kind == ntDocumentType;
 }
 
+void WriteAttribute(std::string& Out, std::string_view Name, std::string_view Value) {
+    Out += Name;
+    Out += "=\"";
+    XmlEscapeTo(Out, Value);
+    Out += '"';
+}
+
+void WriteCompact(std::string& Out, const TXmlDNode* N) {
+    if (TNodeAccess::CompactCData(N)) {
+        Out += "<![CDATA[";
+        Out += TNodeAccess::CompactText(N);
+        Out += "]]>";
+    } else {
+        XmlEscapeTo(Out, TNodeAccess::CompactText(N));
+    }
+}
+
 void WriteOpen(std::string& Out, const TXmlDNode* N) {
     switch (N->nodeType()) {
     case ntElement: {
         Out += '<';
         Out += N->nodeName();
-        for (const TXmlDNode* a = N->firstAttribute(); a; a = a->nextSibling()) {
-            Out += ' ';
-            if (a->nodeType() == ntAttribute) {
-                Out += a->nodeName();
-                Out += "=\"";
-                XmlEscapeTo(Out, static_cast<const TXmlDAttribute*>(a)->valueView());
-                Out += '"';
-            } else {
-                Out += a->GetXml();
+        if (const TPackedAttributes* packed = TNodeAccess::Packed(N)) {
+            for (uint32_t i = 0; i < packed->count; ++i) {
+                Out += ' ';
+                WriteAttribute(Out, packed->Entries()[i].name->text, TNodeAccess::Value(packed->Entries()[i].value));
             }
         }
+        for (const TXmlDNode* a = TNodeAccess::FirstAttribute(N); a; a = a->nextSibling()) {
+            Out += ' ';
+            if (a->nodeType() == ntAttribute)
+                WriteAttribute(Out, a->nodeName(), static_cast<const TXmlDAttribute*>(a)->valueView());
+            else
+                Out += a->GetXml();
+        }
         Out += N->hasChildNodes() ? ">" : "/>";
+        if (TNodeAccess::CompactChild(N)) WriteCompact(Out, N);
         break;
     }
     case ntDocument:
@@ -544,10 +1002,7 @@ void WriteOpen(std::string& Out, const TXmlDNode* N) {
         Out += " [";
         break;
     case ntAttribute:
-        Out += N->nodeName();
-        Out += "=\"";
-        XmlEscapeTo(Out, static_cast<const TXmlDAttribute*>(N)->valueView());
-        Out += '"';
+        WriteAttribute(Out, N->nodeName(), static_cast<const TXmlDAttribute*>(N)->valueView());
         break;
     case ntText:
         XmlEscapeTo(Out, static_cast<const TXmlDCharacterData*>(N)->dataView());
@@ -588,11 +1043,11 @@ std::string WriteXml(const TXmlDNode* Root) {
     std::string out;
     WriteOpen(out, Root);
     if (WritesChildren(Root->nodeType())) {
-        const TXmlDNode* n = Root->firstChild();
+        const TXmlDNode* n = TNodeAccess::FirstChild(Root);
         while (n) {
             WriteOpen(out, n);
-            if (WritesChildren(n->nodeType()) && n->firstChild()) {
-                n = n->firstChild();
+            if (WritesChildren(n->nodeType()) && TNodeAccess::FirstChild(n)) {
+                n = TNodeAccess::FirstChild(n);
                 continue;
             }
             WriteClose(out, n);
@@ -617,7 +1072,7 @@ std::string WriteXml(const TXmlDNode* Root) {
 TXmlDDocument::TXmlDDocument() : TXmlDNode(ntDocument, "#document") {}
 
 TXmlDElement* TXmlDDocument::documentElement() const {
-    for (TXmlDNode* n = firstChild(); n; n = n->nextSibling())
+    for (TXmlDNode* n = TNodeAccess::FirstChild(this); n; n = n->nextSibling())
         if (n->nodeType() == ntElement) return static_cast<TXmlDElement*>(n);
     return nullptr;
 }
@@ -667,6 +1122,12 @@ TXmlDAttribute* TXmlDElement::getAttributeNode(std::string_view Name) const {
 }
 
 std::string TXmlDElement::getAttribute(std::string_view Name) const {
+    // Packed attributes are read in place.
+    if (const TPackedAttributes* packed = TNodeAccess::Packed(this)) {
+        for (uint32_t i = 0; i < packed->count; ++i)
+            if (packed->Entries()[i].name->text == Name) return std::string(TNodeAccess::Value(packed->Entries()[i].value));
+        return std::string();
+    }
     TXmlDAttribute* a = getAttributeNode(Name);
     return a ? std::string(a->valueView()) : std::string();
 }
@@ -707,17 +1168,15 @@ void TXmlDAttribute::SetNodeValue(const std::string& Value) { value_.Assign(Valu
 std::string TXmlDAttribute::GetText() const { return GetNodeValue(); }
 void TXmlDAttribute::SetText(const std::string& Text) { SetNodeValue(Text); }
 std::string TXmlDAttribute::GetXml() const { return WriteXml(this); }
-TXmlDNode* TXmlDAttribute::CloneNode() const {
-    auto* copy = new TXmlDAttribute(name());
-    copy->value_.Assign(value_.View());
-    return copy;
-}
+TXmlDNode* TXmlDAttribute::CloneNode() const { return new TXmlDAttribute(name(), value_.View()); }
 
 // ---------------------------------------------------------------------------
 // Character data
 
 TXmlDCharacterData::TXmlDCharacterData(uint8_t Kind, std::string Name, std::string_view Data)
     : TXmlDNode(Kind, std::move(Name)), data_(Data) {}
+TXmlDCharacterData::TXmlDCharacterData(uint8_t Kind, TNodeString&& Data) noexcept
+    : TXmlDNode(Kind, MakeName(Kind, std::string())), data_(std::move(Data)) {}
 
 std::string TXmlDCharacterData::GetNodeValue() const { return std::string(data_.View()); }
 void TXmlDCharacterData::SetNodeValue(const std::string& Value) { data_.Assign(Value); }

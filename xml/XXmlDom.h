@@ -7,8 +7,10 @@
 // the tree is held.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
@@ -43,37 +45,82 @@ class TXmlDNodeList;
 class TXmlDNamedNodeMap;
 class TXmlDElement;
 class TXmlDAttribute;
-class TNameSharing;
+class TNodeBuilder;
+class TNodeArena;
+struct TPackedAttributes;
+
+// A node's name, shared by the nodes that carry it. refs < 0 marks names that
+// are not counted: the fixed ones ("#text", ...) and those a load made, which
+// live as long as that load's nodes.
+struct TXmlDName {
+    int32_t refs;
+    std::string text;
+};
+
+// One attribute of a loaded element, packed: its name and its value (the bits
+// of a TNodeString).
+struct TXmlDPackedAttribute {
+    TXmlDName* name;
+    uintptr_t value;
+};
 
 // The text a node holds (character data, an attribute value, instruction
-// data). While a document loads, the bytes go to the load's arena with the
-// node; a std::string of them is made only when one is asked for by reference.
+// data), in one word: either a block of a load's memory (a 32-bit length, then
+// the bytes) or, for text made or changed through the API, a std::string on
+// the heap. A std::string of loaded text is made only when one is asked for by
+// reference.
 class TNodeString {
 public:
-    TNodeString() = default;
+    TNodeString() noexcept : bits_(EmptyBits()) {}
     explicit TNodeString(std::string_view Text);
+    TNodeString(TNodeString&& Other) noexcept : bits_(Other.Take()) {}
     TNodeString(const TNodeString&) = delete;
     TNodeString& operator=(const TNodeString&) = delete;
-    ~TNodeString() { delete str_; }
+    ~TNodeString() { Free(bits_); }
 
-    std::string_view View() const { return {ptr_, len_}; }
+    std::string_view View() const noexcept {
+        if (bits_ & kHeap) return *reinterpret_cast<const std::string*>(bits_ & ~kHeap);
+        const auto* block = reinterpret_cast<const uint32_t*>(bits_);
+        return {reinterpret_cast<const char*>(block + 1), *block};
+    }
     const std::string& Str() const;
     void Assign(std::string_view Text);
 
 private:
-    const char* ptr_ = "";
-    size_t len_ = 0;
-    mutable std::string* str_ = nullptr;
+    friend class TXmlDNode;
+    friend class TXmlDElement;
+    friend class TNodeBuilder;
+    friend struct TNodeAccess;
+    static constexpr uintptr_t kHeap = 1;  // blocks are 4-aligned, strings 8
+    // The empty text: a block of length 0 that is nobody's.
+    alignas(8) static inline const uint32_t kEmptyBlock[1] = {0};
+    static uintptr_t EmptyBits() noexcept { return reinterpret_cast<uintptr_t>(kEmptyBlock); }
+    static void Free(uintptr_t Bits) noexcept {
+        if (Bits & kHeap) delete reinterpret_cast<std::string*>(Bits & ~kHeap);
+    }
+    static TNodeString Adopt(uintptr_t Bits) noexcept {
+        TNodeString s;
+        s.bits_ = Bits;
+        return s;
+    }
+    uintptr_t Take() noexcept { return std::exchange(bits_, EmptyBits()); }
+
+    mutable uintptr_t bits_;
 };
 
+// Every node is 8 words at most on x86_64 (an element exactly: the virtual
+// table, the count with kind and flags, the name, three links and the heads
+// of its two lists); a loaded element with a single text child or with
+// attributes keeps them in compact form in those heads until a reader asks
+// for them as nodes (see the flags). Siblings form a list whose first node's
+// previous link points to the last, so that appending needs no tail pointer.
 class TXmlDNode : public TRefObject {
 public:
     ~TXmlDNode() override;
 
-    // Nodes made while a document loads come from that load's arena, the
-    // others from the heap; delete returns each to where it came from.
-    static void* operator new(size_t Size);
-    static void operator delete(void* Ptr, size_t Size);
+    // Nodes made by a load live in its memory and are given back to it; the
+    // others come from the heap.
+    static void operator delete(TXmlDNode* Node, std::destroying_delete_t);
 
     uint8_t nodeType() const { return nodeType_; }
     const char* nodeTypeString() const { return NodeTypeString(nodeType_); }
@@ -88,14 +135,23 @@ public:
     TXmlDNamedNodeMap* attributes() const;
 
     TXmlDNode* parentNode() const { return parent_; }
-    TXmlDNode* previousSibling() const { return prev_; }
+    TXmlDNode* previousSibling() const {
+        if (!parent_) return nullptr;
+        const TXmlDNode* first = flags_ & kInAttributes ? parent_->attributes_.first : parent_->children_.first;
+        return first == this ? nullptr : prev_;
+    }
     TXmlDNode* nextSibling() const { return next_; }
-    TXmlDNode* firstChild() const { return children_.first; }
-    TXmlDNode* lastChild() const { return children_.last; }
+    TXmlDNode* firstChild() const { return flags_ & kCompactChild ? ExpandChild() : children_.first; }
+    TXmlDNode* lastChild() const {
+        TXmlDNode* first = firstChild();
+        return first ? first->prev_ : nullptr;
+    }
     bool hasChildNodes() const { return children_.first != nullptr; }
-    bool hasAttributes() const { return extra_ && extra_->attributes.first; }
+    bool hasAttributes() const { return attributes_.first != nullptr; }
     // The first attribute; the others follow by nextSibling.
-    TXmlDNode* firstAttribute() const { return extra_ ? extra_->attributes.first : nullptr; }
+    TXmlDNode* firstAttribute() const {
+        return flags_ & kPackedAttributes ? ExpandAttributes() : attributes_.first;
+    }
 
     // First child whose nodeName equals Name exactly, or nullptr.
     TXmlDNode* FindChild(std::string_view Name) const;
@@ -121,53 +177,82 @@ public:
 
 protected:
     TXmlDNode(uint8_t Kind, std::string Name);
+    // A node of a load: its name belongs to the load.
+    TXmlDNode(uint8_t Kind, TXmlDName* LoadedName) noexcept
+        : nodeType_(Kind), flags_(kLoaded), name_(LoadedName) {}
+    // The fixed name of kinds that have one ("#text", ...), else a new name.
+    static TXmlDName* MakeName(uint8_t Kind, std::string&& Text);
 
 private:
     friend class TXmlDNodeList;
     friend class TXmlDNamedNodeMap;
     friend class TXmlDElement;
-    friend class TNameSharing;
-    // Node names are shared: every element of a loaded document named "item"
-    // points to one name. refs < 0 marks the fixed names ("#text", ...).
-    struct TName {
-        int32_t refs;
-        std::string text;
+    friend class TNodeBuilder;
+    friend class TXmlDAttributeReader;
+    friend struct TNodeAccess;
+
+    enum : uint8_t {
+        kLoaded = 1,            // made by a load, in its memory
+        kInAttributes = 2,      // in its parent's attribute list
+        kCompactText = 4,       // children_ holds the only child, a text, as a TNodeString
+        kCompactCData = 8,      // ... a CDATA section
+        kPackedAttributes = 16, // attributes_ holds the attributes packed
+        kHasLists = 32,         // list objects were handed out (see ListTable)
+        kHeapForms = 64,        // a compact or packed text is on the heap (TNodeString)
+        kCompactChild = kCompactText | kCompactCData,
     };
-    static TName* MakeName(uint8_t Kind, std::string&& Text);
-    static void DropName(TName* Name);
-    // The nodes of one of the node's two lists, chained through their sibling
-    // links. The node holds one counted reference to each of them. No count is
-    // kept (it would cost every node a field); list objects count and cache.
-    struct TChain {
-        TXmlDNode* first = nullptr;
-        TXmlDNode* last = nullptr;
-    };
-    static int CountOf(const TChain& Chain);
+    enum : unsigned { kAttributeList = 1, kChildList = 2, kBothLists = 3 };
+
+    static void DropName(TXmlDName* Name);
+    static int CountOf(const TXmlDNode* First);
+    // Turns a compact child or packed attributes into nodes (both leave the
+    // node as it was when they fail).
+    TXmlDNode* ExpandChild() const;
+    TXmlDNode* ExpandAttributes() const;
+    // The head of one of the lists, expanded.
+    TXmlDNode*& Head(bool Attributes) const;
     int InsertChild(TXmlDNode* Node, int Position, bool WantPosition);
-    // What few nodes need: attributes and the list objects handed out.
-    struct TExtra {
-        TChain attributes;
-        TXmlDNodeList* childNodes = nullptr;         // counted
-        TXmlDNamedNodeMap* attributeMap = nullptr;   // counted
-    };
-    TExtra& Extra() const;
-    TChain& ChainOf(bool Attributes) const;
     // Puts Node (in no list) before Before (nullptr: at the end) and counts it.
     void Link(bool Attributes, TXmlDNode* Node, TXmlDNode* Before);
     // Takes Node out of the list; its links are cleared and the list's
     // reference is handed to the caller.
     void Unlink(bool Attributes, TXmlDNode* Node);
-    void ClearChain(bool Attributes);
+    // The last node of the lists in Which (attributes first), taken out with
+    // the list's reference; a compact child or packed attributes are dropped.
+    TXmlDNode* TakeLast(unsigned Which);
+    static void DropLists(TXmlDNode* Owner, unsigned Which);
+    static TXmlDNode* FirstItem(const TXmlDNode* N, unsigned Which);
+    static TXmlDNode* ItemAfter(const TXmlDNode* X, unsigned Which);
+    static bool IsPlainLoaded(const TXmlDNode* N, const TNodeArena* Arena);
+    static bool DropPlainLoadedTree(TXmlDNode* Owner, unsigned Which);
+    static TXmlDNode* FirstDropped(const TXmlDNode* N, unsigned Which);
+    static TXmlDNode* NextDropped(const TXmlDNode* X, const TXmlDNode* Parent, unsigned Which);
+    void ClearSlots(unsigned Which) noexcept;
+    static bool OwnsHeapText(const TXmlDNode* N);
+    static void FinishLoaded(TXmlDNode* N) noexcept;
+    static void DestroyLoaded(TXmlDNode* Node) noexcept;
     void Teardown();
+    // Keeps the cached length of handed-out list objects right.
+    void ListsChanged(bool Attributes, int Delta) const;
+    void ForgetLists(unsigned Which) const;
+    void DetachLists();
 
+    // vptr and RefCount come first; nodeType_ and flags_ fill the rest of
+    // TRefObject's last word.
     uint8_t nodeType_;
-    bool inAttributes_ = false;  // which of its parent's lists the node is in
-    TName* name_;
+    mutable uint8_t flags_ = 0;
+    TXmlDName* name_;
     TXmlDNode* parent_ = nullptr;
-    TXmlDNode* prev_ = nullptr;
     TXmlDNode* next_ = nullptr;
-    TChain children_;
-    mutable TExtra* extra_ = nullptr;
+    TXmlDNode* prev_ = nullptr;  // the first node's is the last node
+    mutable union {
+        TXmlDNode* first;
+        TPackedAttributes* packed;
+    } attributes_{nullptr};
+    mutable union {
+        TXmlDNode* first;
+        uintptr_t text;  // TNodeString bits
+    } children_{nullptr};
 };
 
 // One of a node's two lists (children or attributes), as a list object: it
@@ -205,6 +290,40 @@ private:
         cursorIndex_ = -1;
         if (length_ >= 0) length_ += Delta;
     }
+    void Forget() const {
+        cursorIndex_ = -1;
+        length_ = -1;
+    }
+};
+
+// Reads a node's attributes in order, as attributes()->item(0 to length-1)
+// would give them, but without making nodes of the attributes that a load
+// keeps packed: a reader that only wants names and values (the channel
+// parsers, say) leaves a loaded tree as compact as it came.
+//
+//   for (TXmlDAttributeReader a(*node); a.Next();) use(a.Name(), a.Value());
+class TXmlDAttributeReader {
+public:
+    explicit TXmlDAttributeReader(const TXmlDNode& Node);
+    // Moves to the first attribute, then to each next one; false after the
+    // last.
+    bool Next() {
+        if (packed_) return ++index_ < count_;
+        at_ = at_ ? at_->nextSibling() : first_;
+        first_ = nullptr;
+        return at_ != nullptr;
+    }
+    // The current attribute's nodeName.
+    std::string_view Name() const { return packed_ ? packed_[index_].name->text : at_->nodeName(); }
+    // The current attribute's GetNodeValue.
+    std::string Value() const;
+
+private:
+    const TXmlDPackedAttribute* packed_ = nullptr;  // the packed attributes
+    uint32_t count_ = 0;
+    int64_t index_ = -1;
+    const TXmlDNode* first_ = nullptr;  // or the attribute nodes
+    const TXmlDNode* at_ = nullptr;
 };
 
 // The attribute map: a node list with lookup by name.
@@ -255,6 +374,10 @@ public:
     void SetText(const std::string& Text) override;
     std::string GetXml() const override;
     TXmlDNode* CloneNode() const override;
+
+private:
+    friend class TNodeBuilder;
+    explicit TXmlDDocumentType(TXmlDName* LoadedName) noexcept : TXmlDNode(ntDocumentType, LoadedName) {}
 };
 
 class TXmlDElement : public TXmlDNode {
@@ -276,6 +399,10 @@ public:
     void SetText(const std::string& Text) override;
     std::string GetXml() const override;
     TXmlDNode* CloneNode() const override;
+
+private:
+    friend class TNodeBuilder;
+    explicit TXmlDElement(TXmlDName* LoadedName) noexcept : TXmlDNode(ntElement, LoadedName) {}
 };
 
 class TXmlDAttribute : public TXmlDNode {
@@ -295,7 +422,11 @@ public:
     TXmlDNode* CloneNode() const override;
 
 private:
+    friend class TXmlDNode;
     friend class TXmlDElement;
+    friend struct TNodeAccess;
+    TXmlDAttribute(TXmlDName* LoadedName, TNodeString&& Value) noexcept
+        : TXmlDNode(ntAttribute, LoadedName), value_(std::move(Value)) {}
     TNodeString value_;
 };
 
@@ -311,8 +442,10 @@ public:
 
 protected:
     TXmlDCharacterData(uint8_t Kind, std::string Name, std::string_view Data);
+    TXmlDCharacterData(uint8_t Kind, TNodeString&& Data) noexcept;
 
 private:
+    friend class TXmlDNode;
     TNodeString data_;
 };
 
@@ -323,6 +456,10 @@ public:
     std::string GetNodeName() const override;
     std::string GetXml() const override;
     TXmlDNode* CloneNode() const override;
+
+private:
+    friend class TNodeBuilder;
+    explicit TXmlDComment(TNodeString&& Data) noexcept : TXmlDCharacterData(ntComment, std::move(Data)) {}
 };
 
 class TXmlDText : public TXmlDCharacterData {
@@ -335,6 +472,12 @@ public:
 
 protected:
     TXmlDText(uint8_t Kind, std::string Name, std::string_view Data);
+    TXmlDText(uint8_t Kind, TNodeString&& Data) noexcept : TXmlDCharacterData(Kind, std::move(Data)) {}
+
+private:
+    friend class TXmlDNode;
+    friend class TNodeBuilder;
+    explicit TXmlDText(TNodeString&& Data) noexcept : TXmlDText(ntText, std::move(Data)) {}
 };
 
 class TXmlDCDATASection : public TXmlDText {
@@ -344,6 +487,11 @@ public:
     std::string GetNodeName() const override;
     std::string GetXml() const override;
     TXmlDNode* CloneNode() const override;
+
+private:
+    friend class TXmlDNode;
+    friend class TNodeBuilder;
+    explicit TXmlDCDATASection(TNodeString&& Data) noexcept : TXmlDText(ntCDATASection, std::move(Data)) {}
 };
 
 class TXmlDProcessingInstruction : public TXmlDNode {
@@ -362,5 +510,9 @@ public:
     TXmlDNode* CloneNode() const override;
 
 private:
+    friend class TXmlDNode;
+    friend class TNodeBuilder;
+    TXmlDProcessingInstruction(TXmlDName* LoadedName, TNodeString&& Data) noexcept
+        : TXmlDNode(ntProcessingInstruction, LoadedName), data_(std::move(Data)) {}
     TNodeString data_;
 };

@@ -1,160 +1,477 @@
 // Building a document from XML text: recursive descent over the elements,
-// driven token by token by TXmlReader.
+// driven token by token by the scanning core (XScan.h). A memory stream, what
+// Lookfar loads, is scanned in place; any other stream is read through
+// TXmlReader and its block reader. Both feed the same loader and builder.
+#include <cstring>
 #include <string>
-#include <unordered_map>
+#include <typeinfo>
 
 #include "xml/XDomInternal.h"
 #include "xml/XMessages.h"
+#include "xml/XScan.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
 
 // How deep the loader may nest. LoadElement recurses once per open element and
 // runs on the downloader thread, whose stack is the default 1 MB reserve on
-// both Windows builds. One level of the recursion is one LoadElement frame:
-// 272 bytes in the x86_64 build (273 measured under Wine by the XmlStackTest),
-// 176 bytes in the i686 release build (compiler's frame size). 1024 levels
-// therefore take about 280 KB and 180 KB, under a third of the stack; the rest
-// is left to the thread's other frames and to unwinding the error. Channel
-// directories nest a handful of levels.
+// both Windows builds. The XmlStackTest measures the stack one level takes in
+// the x86_64 build under Wine, for both paths (the in-place one has the
+// scanner inlined into LoadElement and the larger frame: 192 bytes, and 208
+// in the i686 release build by the compiler's frame size); 1024 levels must
+// stay under a third of the stack, leaving the rest to the thread's other
+// frames and to unwinding the error. Channel directories nest a handful of
+// levels.
 static_assert(MaxElementDepth > 0);
+
+// ---------------------------------------------------------------------------
+// TNodeBuilder
 
 namespace {
 
+// The length of the predefined entity at P (which holds "&"), with its
+// character in Ch; 0 when none starts there.
+size_t EntityAt(const char* P, const char* End, char& Ch) {
+    const auto is = [&](std::string_view Entity, char C) {
+        if (static_cast<size_t>(End - P) < Entity.size() || std::memcmp(P, Entity.data(), Entity.size()) != 0)
+            return false;
+        Ch = C;
+        return true;
+    };
+    if (End - P < 4) return 0;
+    switch (P[1]) {
+    case 'a':
+        if (is("&amp;", '&')) return 5;
+        return is("&apos;", '\'') ? 6 : 0;
+    case 'l': return is("&lt;", '<') ? 4 : 0;
+    case 'g': return is("&gt;", '>') ? 4 : 0;
+    case 'q': return is("&quot;", '"') ? 6 : 0;
+    default: return 0;
+    }
+}
+
+// XmlUnescape into Out (room for Raw.size() bytes), from the first "&" at Amp
+// on; returns the length written. One walk: entities never overlap and
+// nothing decoded is looked at again, so "&amp;lt;" gives "&lt;".
+size_t Unescape(char* Out, std::string_view Raw, const char* Amp) {
+    const char* p = Raw.data();
+    const char* const end = p + Raw.size();
+    char* o = Out;
+    while (Amp) {
+        xmlscan::CopyBytes(o, p, static_cast<size_t>(Amp - p));
+        o += Amp - p;
+        char ch;
+        const size_t n = EntityAt(Amp, end, ch);
+        *o++ = n ? ch : '&';
+        p = Amp + (n ? n : 1);
+        Amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    }
+    xmlscan::CopyBytes(o, p, static_cast<size_t>(end - p));
+    return static_cast<size_t>(o - Out) + static_cast<size_t>(end - p);
+}
+
+// Names are short: their length and first and last four bytes tell them
+// apart well enough for a table of a few dozen.
+uint32_t NameHash(std::string_view Text) {
+    const size_t n = Text.size();
+    uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
+    if (n >= 4) {
+        h = (h ^ xmlscan::Load32(Text.data())) * 0x85EBCA6Bu;
+        h ^= xmlscan::Load32(Text.data() + n - 4);
+    } else {
+        for (char c : Text) h = h * 31 + static_cast<unsigned char>(c);
+    }
+    return h ^ (h >> 15);
+}
+
+bool SameName(const std::string& Name, std::string_view Text) {
+    return Name.size() == Text.size() && xmlscan::SameBytes(Name.data(), Text.data(), Text.size());
+}
+
+}  // namespace
+
+TNodeBuilder::TNodeBuilder(TNodeArena& Arena, bool PreserveWhiteSpace)
+    : arena_(Arena), preserveWhiteSpace_(PreserveWhiteSpace), table_(256, nullptr) {}
+
+// Names are resolved once per load: every element named "item" points to one
+// name, so that the tree holds each distinct name once and a repeated
+// attribute is found by its name's address.
+inline TLoadedName* TNodeBuilder::Name(std::string_view Text, TLoadedName** Hint) {
+    if (Hint && *Hint && SameName((*Hint)->text, Text)) return *Hint;
+    TLoadedName* name = LookUp(Text);
+    if (Hint) *Hint = name;
+    return name;
+}
+
+TLoadedName* TNodeBuilder::LookUp(std::string_view Text) {
+    size_t mask = table_.size() - 1;
+    size_t i = NameHash(Text) & mask;
+    for (; table_[i]; i = (i + 1) & mask)
+        if (SameName(table_[i]->text, Text)) return table_[i];
+    if ((names_ + 1) * 2 > table_.size()) {
+        std::vector<TLoadedName*> grown(table_.size() * 2, nullptr);
+        mask = grown.size() - 1;
+        for (TLoadedName* n : table_) {
+            if (!n) continue;
+            size_t j = NameHash(n->text) & mask;
+            while (grown[j]) j = (j + 1) & mask;
+            grown[j] = n;
+        }
+        table_.swap(grown);
+        for (i = NameHash(Text) & mask; table_[i];) i = (i + 1) & mask;
+    }
+    TLoadedName* name = arena_.NewName(Text);
+    table_[i] = name;
+    ++names_;
+    return name;
+}
+
+XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, bool Decode) {
+    if (Raw.empty()) return TNodeString();
+    const char* amp = Decode ? static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size())) : nullptr;
+    if (Raw.size() > UINT32_MAX) {
+        // Past what a block's length can say: a string of its own.
+        std::string text = amp ? XmlUnescape(Raw) : std::string(Raw);
+        return TNodeString(text);
+    }
+    char* block = arena_.AllocateBytes(sizeof(uint32_t) + Raw.size());
+    char* out = block + sizeof(uint32_t);
+    uint32_t length;
+    if (amp) {
+        length = static_cast<uint32_t>(Unescape(out, Raw, amp));
+        arena_.Shrink(block, sizeof(uint32_t) + length);
+    } else {
+        xmlscan::CopyBytes(out, Raw.data(), Raw.size());
+        length = static_cast<uint32_t>(Raw.size());
+    }
+    std::memcpy(block, &length, sizeof length);
+    return TNodeString::Adopt(reinterpret_cast<uintptr_t>(block));
+}
+
+bool TNodeBuilder::Keeps(std::string_view Raw) const {
+    if (preserveWhiteSpace_) return true;
+    bool lineBreak = false;
+    for (char c : Raw) {
+        if (!xmlscan::IsBlank(c)) return true;
+        if (c == '\r' || c == '\n') lineBreak = true;
+    }
+    return !lineBreak;
+}
+
+// Appends a node made in Slot's memory: the list's reference is its only
+// count (set here, no AddRef/Release pair), and the first node's previous link
+// names the last.
+XMLSCAN_INLINE void TNodeBuilder::Append(TXmlDNode* Parent, TXmlDNode* Node) {
+    Node->RefCount = 1;
+    Node->parent_ = Parent;
+    TXmlDNode*& head = Parent->children_.first;
+    if (!head) {
+        head = Node;
+        Node->prev_ = Node;
+    } else {
+        TXmlDNode* last = head->prev_;
+        last->next_ = Node;
+        Node->prev_ = last;
+        head->prev_ = Node;
+    }
+    if (Parent->flags_ & TXmlDNode::kHasLists) Parent->ListsChanged(false, +1);
+}
+
+XMLSCAN_INLINE TXmlDElement* TNodeBuilder::Element(TXmlDNode* Parent, std::string_view NameText) {
+    ++tag_;
+    // The hint: what followed the previous sibling element, or what came
+    // first in the parent (the document's children are few: no hint).
+    TLoadedName** hint = nullptr;
+    if (Parent->flags_ & TXmlDNode::kLoaded) {
+        const TXmlDNode* last = Parent->flags_ & TXmlDNode::kCompactChild ? nullptr : Parent->children_.first;
+        if (last) last = last->prev_;
+        if (last && last->nodeType_ == ntElement)
+            hint = &static_cast<TLoadedName*>(last->name_)->nextElement;
+        else
+            hint = &static_cast<TLoadedName*>(Parent->name_)->firstChild;
+    }
+    TLoadedName* name = Name(NameText, hint);
+    tagName_ = name;
+    void* at = Slot(Parent, sizeof(TXmlDElement));
+    auto* e = new (at) TXmlDElement(name);
+    Append(Parent, e);
+    return e;
+}
+
+void TNodeBuilder::Text(TXmlDNode* Parent, std::string_view Raw, bool NoAmp) {
+    // Text that starts with a letter is kept without looking further.
+    if ((!Raw.empty() && !xmlscan::IsBlank(Raw[0])) || Keeps(Raw)) ChildText(Parent, Bytes(Raw, !NoAmp), false);
+}
+
+void TNodeBuilder::CData(TXmlDNode* Parent, std::string_view Data) {
+    ChildText(Parent, Bytes(Data, false), true);
+}
+
+XMLSCAN_INLINE void TNodeBuilder::ChildText(TXmlDNode* Parent, TNodeString&& Text, bool IsCData) {
+    if (Parent->nodeType_ == ntElement && !Parent->children_.first) {
+        // The first child of an element waits in compact form: most elements
+        // of a directory hold one text and nothing else.
+        Parent->children_.text = Text.Take();
+        Parent->flags_ |= IsCData ? TXmlDNode::kCompactCData : TXmlDNode::kCompactText;
+        if (Parent->children_.text & TNodeString::kHeap) Parent->flags_ |= TXmlDNode::kHeapForms;
+        return;
+    }
+    void* at = Slot(Parent, sizeof(TXmlDText));
+    TXmlDNode* node = IsCData ? static_cast<TXmlDNode*>(new (at) TXmlDCDATASection(std::move(Text)))
+                              : new (at) TXmlDText(std::move(Text));
+    Append(Parent, node);
+}
+
+void TNodeBuilder::Comment(TXmlDNode* Parent, std::string_view Data) {
+    TNodeString data = Bytes(Data, false);
+    void* at = Slot(Parent, sizeof(TXmlDComment));
+    Append(Parent, new (at) TXmlDComment(std::move(data)));
+}
+
+void TNodeBuilder::Instruction(TXmlDNode* Parent, std::string_view Target, std::string_view Data) {
+    TXmlDName* name = LookUp(Target);
+    TNodeString data = Bytes(Data, false);
+    void* at = Slot(Parent, sizeof(TXmlDProcessingInstruction));
+    Append(Parent, new (at) TXmlDProcessingInstruction(name, std::move(data)));
+}
+
+void TNodeBuilder::DocumentType(TXmlDNode* Parent, std::string_view NameText) {
+    TXmlDName* name = LookUp(NameText);
+    void* at = Slot(Parent, sizeof(TXmlDDocumentType));
+    Append(Parent, new (at) TXmlDDocumentType(name));
+}
+
+// Memory for a node to be appended to Parent; a compact child of Parent
+// becomes a node first, so that the new node follows it.
+XMLSCAN_INLINE void* TNodeBuilder::Slot(TXmlDNode* Parent, size_t Size) {
+    if (Parent->flags_ & TXmlDNode::kCompactChild) Parent->ExpandChild();
+    return arena_.AllocateNode(Size);
+}
+
+void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue, bool NoAmp) {
+    TLoadedName** hint = attributes_.empty() ? &tagName_->firstAttribute
+                                             : &static_cast<TLoadedName*>(attributes_.back().name)->nextAttribute;
+    TLoadedName* name = Name(NameText, hint);
+    TNodeString value = Bytes(RawValue, !NoAmp);
+    if (name->stamp == tag_) {
+        // Repeated in this start tag: first position, last value.
+        TNodeString::Free(attributes_[name->slot].value);
+        attributes_[name->slot].value = value.Take();
+        return;
+    }
+    if (attributes_.size() == attributes_.capacity()) attributes_.reserve(attributes_.size() * 2 + 8);
+    name->stamp = tag_;
+    name->slot = static_cast<uint32_t>(attributes_.size());
+    attributes_.push_back({name, value.Take()});
+}
+
+void TNodeBuilder::FinishAttributes(TXmlDElement* Element) {
+    if (attributes_.empty()) return;
+    struct TClear {
+        std::vector<TPackedAttributes::TEntry>& entries;
+        ~TClear() {
+            for (const auto& e : entries) TNodeString::Free(e.value);
+            entries.clear();
+        }
+    } clear{attributes_};
+    if (Element->attributes_.first) {
+        // Attributes after the element's content began: the tokenizer never
+        // delivers them, but if it did they would be set one by one.
+        for (auto& e : attributes_) {
+            TNodeString value = TNodeString::Adopt(std::exchange(e.value, TNodeString::EmptyBits()));
+            Element->setAttribute(e.name->text, value.View());
+        }
+        return;
+    }
+    const auto count = static_cast<uint32_t>(attributes_.size());
+    auto* packed = reinterpret_cast<TPackedAttributes*>(arena_.AllocateBytes(TPackedAttributes::SizeFor(count)));
+    packed->count = count;
+    std::memcpy(packed->Entries(), attributes_.data(), count * sizeof(TPackedAttributes::TEntry));
+    Element->attributes_.packed = packed;
+    Element->flags_ |= TXmlDNode::kPackedAttributes;
+    for (const auto& e : attributes_)
+        if (e.value & TNodeString::kHeap) Element->flags_ |= TXmlDNode::kHeapForms;
+    attributes_.clear();  // the element owns the values now
+}
+
+// ---------------------------------------------------------------------------
+// The loader
+
+namespace {
+
+// The in-place scanner's state between tokens: names and values are
+// stretches of the stream's memory.
+struct TInPlaceState {
+    // What the scanner records for TXmlReader's readers and the loader never
+    // reads: assignments to it cost nothing.
+    struct TUnread {
+        template <class T>
+        TUnread& operator=(T) {
+            return *this;
+        }
+    };
+
+    bool DropIndentation = false;
+    xmlscan::TSpan Name, Value;
+    TUnread FirstPiece, LastPiece, TokenKind;
+    bool Finished = false;
+    uint8_t Pending = 0;
+    std::vector<xmlscan::TSpan> OpenElements;
+    int64_t TokenStart = 0;
+};
+
+class TInPlaceTokens {
+public:
+    TInPlaceTokens(const char* Begin, const char* End, bool DropIndentation) : source_(Begin, End) {
+        state_.Finished = Begin == End;
+        state_.DropIndentation = DropIndentation;
+    }
+    XMLSCAN_INLINE TXmlTokenKind Next() {
+        return xmlscan::TScanner<xmlscan::TMemorySource, TInPlaceState>::Read(source_, state_, nullptr);
+    }
+    std::string_view Name() const { return state_.Name.View(); }
+    std::string_view Value() const { return state_.Value.View(); }
+    bool ValueHasNoAmp() const { return state_.Value.noAmp; }
+    size_t Depth() const { return state_.OpenElements.size(); }
+    int64_t TokenStart() const { return state_.TokenStart; }
+
+private:
+    xmlscan::TMemorySource source_;
+    TInPlaceState state_;
+};
+
+class TReaderTokens {
+public:
+    explicit TReaderTokens(TXmlReader& Reader) : r_(Reader) {}
+    TXmlTokenKind Next() { return r_.ReadToken(); }
+    std::string_view Name() const { return r_.Name; }
+    std::string_view Value() const { return r_.Value; }
+    bool ValueHasNoAmp() const { return false; }  // not known: the builder looks
+    size_t Depth() const { return r_.OpenElements.size(); }
+    int64_t TokenStart() const { return r_.TokenStart; }
+
+private:
+    TXmlReader& r_;
+};
+
+template <class Tokens>
 class TLoader {
 public:
-    TLoader(TXmlDDocument& Doc, TXmlReader& Reader) : doc_(Doc), r_(Reader) {}
+    TLoader(TXmlDDocument& Doc, Tokens& T, TNodeBuilder& B) : doc_(Doc), t_(T), b_(B) {}
 
     void Run() {
-        TXmlTokenKind k = r_.ReadToken();
-        while (k != tkEndOfInput) {
+        for (;;) {
+            const TXmlTokenKind k = t_.Next();
             switch (k) {
+            case tkEndOfInput:
+                return;
             case tkProcessingInstruction:
             case tkDocumentType:
             case tkComment:
-                k = NodeStep(&doc_, k);
+                NodeStep(&doc_, k);
                 break;
             case tkStartTag:
-                k = LoadElement(&doc_);
+                LoadElement(&doc_);
                 break;
             default:
-                throw EXmlError(xmlmsg::kBadConstruct);
+                throw EXmlError(xmlmsg::kBadConstruct, t_.TokenStart());
             }
         }
     }
 
 private:
-    // Appends a node made from the current token to Parent and reads on.
-    TXmlTokenKind NodeStep(TXmlDNode* Parent, TXmlTokenKind Kind) {
-        TRef<TXmlDNode> node;
-        switch (Kind) {
-        case tkProcessingInstruction:
-            node.Reset(new TXmlDProcessingInstruction(r_.Name, r_.Value));
-            break;
-        case tkDocumentType:
-            // The rest of the declaration (external ids, internal subset) is
-            // not kept.
-            node.Reset(new TXmlDDocumentType(r_.Name));
-            break;
-        case tkComment:
-            node.Reset(new TXmlDComment(r_.Value));
-            break;
-        default:
-            node.Reset(new TXmlDCDATASection(r_.Value));
-            break;
-        }
-        Parent->appendChild(node.Get());
-        return r_.ReadToken();
-    }
-
-    // Whitespace-only text with a line break is indentation and makes no node.
-    TXmlTokenKind TextStep(TXmlDNode* Parent) {
-        const std::string& v = r_.Value;
-        // Text with anything but whitespace comes first: it decides at its
-        // first byte, where indentation has to be read to its end anyway.
-        if (HasNonBlank(v) || doc_.preserveWhiteSpace || v.find_first_of("\r\n") == std::string::npos) {
-            TRef<TXmlDNode> node(new TXmlDText(Decoded(v)));
-            Parent->appendChild(node.Get());
-        }
-        return r_.ReadToken();
-    }
-
-    // The five predefined entities decoded; the text itself when it has none.
-    std::string_view Decoded(const std::string& V) {
-        if (V.find('&') == std::string::npos) return V;
-        decoded_ = XmlUnescape(V);
-        return decoded_;
-    }
-
-    static bool HasNonBlank(const std::string& V) {
-        for (char c : V)
-            if (static_cast<unsigned char>(c) > 32) return true;
-        return false;
-    }
-
-    // setAttribute: a repeated name keeps its first position and takes the last
-    // value. Names are looked up in an index once a start tag has many
-    // attributes, so that a hostile tag with a great many of them costs linear
-    // time, not quadratic.
-    void AttributeStep(TXmlDElement* E, int Seen) {
-        constexpr int kIndexFrom = 16;
-        if (Seen < kIndexFrom) {
-            E->setAttribute(r_.Name, Decoded(r_.Value));
-            return;
-        }
-        if (Seen == kIndexFrom) {
-            index_.clear();
-            for (TXmlDNode* a = E->firstAttribute(); a; a = a->nextSibling())
-                index_.emplace(a->nodeName(), static_cast<TXmlDAttribute*>(a));
-        }
-        auto found = index_.find(r_.Name);
-        if (found != index_.end()) {
-            found->second->SetNodeValue(XmlUnescape(r_.Value));
-            return;
-        }
-        TRef<TXmlDAttribute> a(new TXmlDAttribute(r_.Name, Decoded(r_.Value)));
-        E->attributes()->insertAt(a.Get(), -1);
-        index_.emplace(r_.Name, a.Get());
-    }
-
-    TXmlTokenKind LoadElement(TXmlDNode* Parent) {
-        if (r_.Depth() > MaxElementDepth)
-            throw EXmlError(xmlmsg::kTooDeep + std::to_string(MaxElementDepth) + ")");
-        TRef<TXmlDElement> e(new TXmlDElement(r_.Name));
-        Parent->appendChild(e.Get());
-        int attributes = 0;
-        TXmlTokenKind k = r_.ReadToken();
-        while (k != tkEndOfInput) {
+    // One element, from its start tag (the current token) to its end tag or
+    // the end of the input; after the end of the input every further token
+    // is the end again, so the callers end too. Each level of nesting is one
+    // frame of this function (the in-place scanner is inlined into it; see
+    // the stack tests for what a level takes).
+    void LoadElement(TXmlDNode* Parent) {
+        if (t_.Depth() > static_cast<size_t>(MaxElementDepth)) TooDeep();
+        TXmlDElement* e = b_.Element(Parent, t_.Name());
+        // One place reads the next token (the in-place scanner is inlined
+        // there, once): the attributes hand back the token after them, which
+        // is then taken as it is.
+        TXmlTokenKind k = tkEndOfInput;
+        bool read = true;
+        for (;;) {
+            if (read) k = t_.Next();
+            read = true;
             switch (k) {
-            case tkProcessingInstruction:
-            case tkDocumentType:
-            case tkComment:
-            case tkCDataSection:
-                k = NodeStep(e.Get(), k);
-                break;
             case tkText:
-                k = TextStep(e.Get());
-                break;
-            case tkAttribute:
-                AttributeStep(e.Get(), attributes++);
-                k = r_.ReadToken();
+                b_.Text(e, t_.Value(), t_.ValueHasNoAmp());
                 break;
             case tkStartTag:
-                k = LoadElement(e.Get());
+                LoadElement(e);
                 break;
             case tkEndTag:
-                if (r_.Name != e->tagName()) throw EXmlError(xmlmsg::kTagsDiffer);
-                return r_.ReadToken();
+                // The tokenizer matched this end tag against the innermost open
+                // element, which is e (its start tag and this function are in
+                // step): the names are equal, and comparing them again could
+                // never find them different.
+                return;
             case tkEndOfInput:
+                return;
+            case tkAttribute:
+                k = Attributes(e);
+                read = false;
+                break;
+            default:
+                NodeStep(e, k);
                 break;
             }
         }
+    }
+
+    [[noreturn]] XMLSCAN_RARE void TooDeep() {
+        throw EXmlError(xmlmsg::kTooDeep + std::to_string(MaxElementDepth) + ")", t_.TokenStart());
+    }
+
+    // The attribute tokens that follow a start tag (the first is current);
+    // they reach the element together when the tag is done, also when an
+    // error cuts it short. Returns the token after them.
+    TXmlTokenKind Attributes(TXmlDElement* E) {
+        TXmlTokenKind k;
+        try {
+            do {
+                b_.Attribute(t_.Name(), t_.Value(), t_.ValueHasNoAmp());
+                k = t_.Next();
+            } while (k == tkAttribute);
+        } catch (...) {
+            b_.FinishAttributes(E);
+            throw;
+        }
+        b_.FinishAttributes(E);
         return k;
     }
 
+    // A node made from the current token, appended to Parent.
+    void NodeStep(TXmlDNode* Parent, TXmlTokenKind Kind) {
+        switch (Kind) {
+        case tkProcessingInstruction:
+            b_.Instruction(Parent, t_.Name(), t_.Value());
+            break;
+        case tkDocumentType:
+            // The one kind the loader meets that its parent may refuse: the
+            // allowed-children rule's own message, at the declaration.
+            if (Parent->nodeType() != ntDocument)
+                throw EXmlError(std::string(xmlmsg::kNode) + "\"" + Parent->nodeTypeString() + "\"" +
+                                    xmlmsg::kNoChildOfKind + "\"documenttype\"",
+                                t_.TokenStart());
+            // The rest of the declaration (external ids, internal subset) is
+            // not kept.
+            b_.DocumentType(Parent, t_.Name());
+            break;
+        case tkComment:
+            b_.Comment(Parent, t_.Value());
+            break;
+        default:
+            b_.CData(Parent, t_.Value());
+            break;
+        }
+    }
+
     TXmlDDocument& doc_;
-    TXmlReader& r_;
-    std::unordered_map<std::string, TXmlDAttribute*> index_;
-    std::string decoded_;
+    Tokens& t_;
+    TNodeBuilder& b_;
 };
 
 }  // namespace
@@ -162,9 +479,28 @@ private:
 void TXmlDDocument::LoadFromStream(TStream& Stream) {
     ClearChildren();
     ClearAttributes();
-    TXmlReader reader;
-    reader.Open(&Stream, false);
-    TNodeArenaScope arena;
-    TNameSharing sharing;
-    TLoader(*this, reader).Run();
+    // The load holds its arena while it runs; the nodes hold it afterwards.
+    struct THold {
+        TNodeArena* arena;
+        ~THold() { arena->Release(); }
+    } hold{new TNodeArena};
+    TNodeBuilder builder(*hold.arena, preserveWhiteSpace);
+    if (typeid(Stream) == typeid(TMemoryStream)) {
+        // The program's case: the bytes are in memory already and are read
+        // where they are. The stream is left at its end, where reading it
+        // through would have left it.
+        auto& memory = static_cast<TMemoryStream&>(Stream);
+        const int64_t size = memory.Size();
+        const int64_t position = std::min(memory.Position(), size);
+        const char* begin = memory.Memory() + position;
+        const char* end = memory.Memory() + size;
+        memory.Seek(size);
+        TInPlaceTokens tokens(begin, end, !preserveWhiteSpace);
+        TLoader<TInPlaceTokens>(*this, tokens, builder).Run();
+    } else {
+        TXmlReader reader;
+        reader.Open(&Stream, false);
+        TReaderTokens tokens(reader);
+        TLoader<TReaderTokens>(*this, tokens, builder).Run();
+    }
 }

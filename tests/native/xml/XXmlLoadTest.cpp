@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "XmlTestUtil.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
 
@@ -202,6 +204,318 @@ TEST(LoaderTest, DeeperNestingIsRefused) {
         // What was read before stays, as for every loader error.
         EXPECT_TRUE(d->documentElement() != nullptr);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using xmltest::LoadInPlace;
+using xmltest::LoadThroughBlocks;
+
+// Where the loader's own errors (and the tokenizer's, passing through) are
+// found, the same on both paths: a memory stream scanned in place, any other
+// stream through the block reader.
+TEST(LoaderTest, ErrorOffsetsOnBothPaths) {
+    const std::string mismatch = xmltest::kPrefix + "\xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF2\xF1\xF2\xE2\xE8\xE5 \xE8\xEC\xE5\xED\xE8 \xE7\xE0\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xE3\xEE \xF2\xFD\xE3\xE0 \xE8\xEC\xE5\xED\xE8 \xEE\xF2\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xEC\xF3";
+    const std::string tooDeep = kTooDeepStart + " (\xE1\xEE\xEB\xFC\xF8\xE5 " + std::to_string(MaxElementDepth) + ")";
+    const struct {
+        std::string in;
+        std::string message;
+        int64_t offset;
+        bool tokenizer;
+    } cases[] = {
+        {"<![CDATA[x]]><a/>", kBadConstruct, 0, false},
+        {"<a/>  <![CDATA[x]]>", kBadConstruct, 6, false},
+        {"<a><!DOCTYPE x></a>", kNoChildOfKind, 3, false},
+        {"<a>\n <b>x</a>", mismatch, 9, true},
+        {"<r>" + std::string(5000, ' ') + "<b></r>", mismatch, 5006, true},
+        {Nested(MaxElementDepth + 1), tooDeep, 3 * static_cast<int64_t>(MaxElementDepth), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.substr(0, 40));
+        for (bool inPlace : {true, false}) {
+            SCOPED_TRACE(inPlace ? "in place" : "through blocks");
+            const auto r = inPlace ? LoadInPlace(c.in) : LoadThroughBlocks(c.in);
+            EXPECT_EQ(r.error, c.message);
+            EXPECT_EQ(r.offset, c.offset);
+            EXPECT_EQ(r.tokenizer, c.tokenizer);
+        }
+    }
+}
+
+// Inputs that put every kind of run (text with and without entities,
+// indentation, names, quoted values) across the in-place scanner's 16-byte
+// steps and the block reader's 4096-byte blocks, and end inside each: both
+// paths must build the same tree, or fail the same way at the same byte.
+TEST(LoaderTest, BothPathsAgreeAcrossScanSteps) {
+    std::vector<std::string> inputs;
+    for (int pad = 0; pad < 17; ++pad) {
+        const std::string open = "<a>" + std::string(static_cast<size_t>(pad), 'p');
+        for (int n = 0; n < 40; ++n) {
+            const std::string run(static_cast<size_t>(n), 'x');
+            inputs.push_back(open + run + "&amp;" + run + "</a>");
+            inputs.push_back(open + run + "&lt" + run + "</a>");
+            inputs.push_back("<a>" + std::string(static_cast<size_t>(pad), ' ') + "\n" + std::string(static_cast<size_t>(n), '\t') +
+                             "<b/></a>");
+            inputs.push_back("<a>" + std::string(static_cast<size_t>(pad + n), ' ') + "<b/></a>");
+            inputs.push_back("<a>\n" + std::string(static_cast<size_t>(pad + n), ' '));
+            inputs.push_back(open + run);
+            inputs.push_back("<" + std::string(static_cast<size_t>(pad + n + 1), 'n') + " q='" + run + "&quot;" + "'>t</" +
+                             std::string(static_cast<size_t>(pad + n + 1), 'n') + ">");
+            inputs.push_back("<a " + std::string(static_cast<size_t>(pad + 1), 'k') + "=\"" + run + "'\" v='" + run);
+            inputs.push_back("<a>" + run + "</" + std::string(static_cast<size_t>(pad), 'a') + ">");
+        }
+    }
+    for (size_t at : {4090u, 4094u, 4095u, 4096u, 4097u, 8191u}) {
+        const std::string head = "<r>" + std::string(at - 3, ' ');
+        inputs.push_back(head + "<b>x &amp; y</b></r>");
+        inputs.push_back(head + "\n <![CDATA[c]]><!--m--><?p d?></r>");
+        inputs.push_back(head + "<b x='1' y=\"&lt;\"/></r>");
+        inputs.push_back(head + "</q>");
+    }
+    size_t failures = 0;
+    for (const std::string& in : inputs) {
+        for (bool preserve : {false, true}) {
+            const auto a = LoadInPlace(in, preserve);
+            const auto b = LoadThroughBlocks(in, preserve);
+            if (a == b) continue;
+            if (++failures > 5) break;
+            ADD_FAILURE() << "input: " << in << (preserve ? " (preserving whitespace)" : "") << "\nin place: " << a.xml
+                          << " | " << a.offset << "\nthrough blocks: " << b.xml << " | " << b.offset;
+        }
+    }
+    // The decoded entity at a step border, and the kept text, spelled out.
+    EXPECT_EQ(LoadInPlace("<a>" + std::string(15, 'x') + "&amp;y</a>").xml, "<a>" + std::string(15, 'x') + "&amp;y</a>");
+    EXPECT_EQ(LoadInPlace("<a q='" + std::string(13, 'x') + "&lt;'/>").xml, "<a q=\"" + std::string(13, 'x') + "&lt;\"/>");
+}
+
+// A loaded tree answers every reader the way a tree built through the API
+// does, although its single texts and its attributes wait in compact form
+// until a reader asks for nodes.
+void ExpectSameTree(const TXmlDNode* A, const TXmlDNode* B) {
+    ASSERT_EQ(A->nodeType(), B->nodeType());
+    EXPECT_EQ(A->nodeName(), B->nodeName());
+    EXPECT_EQ(A->GetNodeValue(), B->GetNodeValue());
+    EXPECT_EQ(A->GetText(), B->GetText());
+    EXPECT_EQ(A->GetXml(), B->GetXml());
+    EXPECT_EQ(A->hasChildNodes(), B->hasChildNodes());
+    EXPECT_EQ(A->hasAttributes(), B->hasAttributes());
+    const TXmlDNamedNodeMap* aa = A->attributes();
+    const TXmlDNamedNodeMap* ba = B->attributes();
+    ASSERT_EQ(aa->length(), ba->length());
+    for (int i = 0; i < aa->length(); ++i) {
+        EXPECT_EQ(aa->item(i)->nodeName(), ba->item(i)->nodeName());
+        EXPECT_EQ(aa->item(i)->GetNodeValue(), ba->item(i)->GetNodeValue());
+        EXPECT_EQ(aa->item(i)->parentNode(), A);
+        EXPECT_EQ(aa->getNamedItem(aa->item(i)->nodeName()), aa->item(i));
+        EXPECT_EQ(aa->item(i)->previousSibling(), i ? aa->item(i - 1) : nullptr);
+    }
+    const TXmlDNodeList* ak = A->childNodes();
+    const TXmlDNodeList* bk = B->childNodes();
+    ASSERT_EQ(ak->length(), bk->length());
+    EXPECT_EQ(A->firstChild(), ak->length() ? ak->item(0) : nullptr);
+    EXPECT_EQ(A->lastChild(), ak->length() ? ak->item(ak->length() - 1) : nullptr);
+    for (int i = 0; i < ak->length(); ++i) {
+        const TXmlDNode* c = ak->item(i);
+        EXPECT_EQ(c->parentNode(), A);
+        EXPECT_EQ(c->previousSibling(), i ? ak->item(i - 1) : nullptr);
+        EXPECT_EQ(c->nextSibling(), i + 1 < ak->length() ? ak->item(i + 1) : nullptr);
+        EXPECT_EQ(ak->indexOf(c), i);
+        ExpectSameTree(c, bk->item(i));
+    }
+}
+
+TEST(LoaderTest, LoadedTreeReadsLikeABuiltOne) {
+    auto loaded = Load("<?pi d?><r a='1' b='x &amp; y'><t>one</t><c><![CDATA[<cd>]]></c><m>x<i/>y</m><e/>"
+                       "<s> </s><k>t<!--c--></k></r>");
+    TRef<TXmlDDocument> built(new TXmlDDocument);
+    built->appendChild(MakeRef<TXmlDProcessingInstruction>("pi", "d").Get());
+    auto r = MakeRef<TXmlDElement>("r");
+    built->appendChild(r.Get());
+    r->setAttribute("a", "1");
+    r->setAttribute("b", "x & y");
+    auto add = [&](const char* Name, std::vector<TRef<TXmlDNode>> Children) {
+        auto e = MakeRef<TXmlDElement>(Name);
+        for (auto& c : Children) e->appendChild(c.Get());
+        r->appendChild(e.Get());
+    };
+    add("t", {MakeRef<TXmlDText>("one")});
+    add("c", {MakeRef<TXmlDCDATASection>("<cd>")});
+    add("m", {MakeRef<TXmlDText>("x"), MakeRef<TXmlDElement>("i"), MakeRef<TXmlDText>("y")});
+    add("e", {});
+    add("s", {MakeRef<TXmlDText>(" ")});
+    add("k", {MakeRef<TXmlDText>("t"), MakeRef<TXmlDComment>("c")});
+    EXPECT_EQ(loaded->GetXml(), built->GetXml());
+    EXPECT_EQ(loaded->documentElement()->getAttribute("b"), "x & y");
+    ExpectSameTree(loaded.Get(), built.Get());
+    // A text asked for twice is the same node.
+    const TXmlDNode* t = loaded->documentElement()->FindChild("t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->firstChild(), t->lastChild());
+    EXPECT_EQ(t->FindChild("#text"), t->firstChild());
+    EXPECT_EQ(static_cast<const TXmlDText*>(t->firstChild())->data(), "one");
+}
+
+// Changing a loaded tree through the API, before and after its compact parts
+// became nodes.
+TEST(LoaderTest, LoadedTreeCanBeChanged) {
+    auto d = Load("<r a='1' b='2'><t>one</t><u>two</u><v>three</v></r>");
+    TXmlDElement* r = d->documentElement();
+    r->setAttribute("b", "3");
+    r->setAttribute("c", "4");
+    auto* t = static_cast<TXmlDElement*>(r->FindChild("t"));
+    t->SetText("uno");
+    auto* u = static_cast<TXmlDElement*>(r->FindChild("u"));
+    u->appendChild(MakeRef<TXmlDElement>("w").Get());
+    TRef<TXmlDNode> v(r->FindChild("v"));
+    r->removeChild(v.Get());
+    t->insertChild(v.Get(), 0);
+    static_cast<TXmlDText*>(v->firstChild())->SetNodeValue("tres");
+    r->ClearAttributes();
+    EXPECT_EQ(d->GetXml(), "<r><t><v>tres</v>uno</t><u>two<w/></u></r>");
+    auto e = Load("<r a='1'>x</r>");
+    e->documentElement()->ClearChildren();
+    e->documentElement()->attributes()->removeAt(0);
+    EXPECT_EQ(e->GetXml(), "<r/>");
+}
+
+// Loaded nodes held past their document live on with their text; releasing
+// them last frees the load's memory (LSan and ASan check).
+TEST(LoaderTest, LoadedNodesOutliveTheirDocument) {
+    TRef<TXmlDNode> item, text, attribute;
+    TRef<TXmlDNodeList> list;
+    {
+        auto d = Load("<r><item k='v &amp; w'>text of the item</item><other>x</other></r>");
+        item.Reset(d->documentElement()->firstChild());
+        text.Reset(item->firstChild());
+        attribute.Reset(item->firstAttribute());
+        list.Reset(d->documentElement()->childNodes());
+    }
+    EXPECT_EQ(item->parentNode(), nullptr);
+    EXPECT_EQ(item->nextSibling(), nullptr);
+    EXPECT_EQ(item->GetXml(), "<item k=\"v &amp; w\">text of the item</item>");
+    EXPECT_EQ(static_cast<TXmlDText*>(text.Get())->data(), "text of the item");
+    EXPECT_EQ(static_cast<TXmlDAttribute*>(attribute.Get())->value(), "v & w");
+    EXPECT_EQ(list->owner(), nullptr);
+    EXPECT_EQ(list->length(), 0);
+    item.Reset();
+    EXPECT_EQ(text->parentNode(), item.Get());
+    attribute.Reset();
+    text.Reset();
+}
+
+// TXmlDAttributeReader gives what attributes()->item(i) would, in order, on
+// loaded (packed) attributes, after they became nodes, and on a map built
+// through the API that holds a node of another kind.
+TEST(LoaderTest, AttributeReaderReadsWhatTheMapHolds) {
+    auto read = [](const TXmlDNode& N) {
+        std::string out;
+        for (TXmlDAttributeReader a(N); a.Next();) out += std::string(a.Name()) + "=" + a.Value() + ";";
+        return out;
+    };
+    auto byItem = [](const TXmlDNode& N) {
+        std::string out;
+        const TXmlDNamedNodeMap* m = N.attributes();
+        for (int i = 0; i < m->length(); ++i) out += m->item(i)->nodeName() + "=" + m->item(i)->GetNodeValue() + ";";
+        return out;
+    };
+    auto d = Load("<r b='2' a='x &amp; y' b='3'><e/></r>");
+    const TXmlDElement* r = d->documentElement();
+    EXPECT_EQ(read(*r), "b=3;a=x & y;");
+    EXPECT_EQ(read(*r), byItem(*r));
+    EXPECT_EQ(read(*r), "b=3;a=x & y;");  // and again, now from nodes
+    EXPECT_EQ(read(*r->firstChild()), "");
+    TRef<TXmlDElement> built(new TXmlDElement("b"));
+    built->setAttribute("k", "v");
+    built->attributes()->insertAt(MakeRef<TXmlDProcessingInstruction>("pi", "data").Get(), -1);
+    EXPECT_EQ(read(*built), "k=v;pi=data;");
+}
+
+std::vector<std::string> gGone;
+
+class TProbe : public TXmlDElement {
+public:
+    using TXmlDElement::TXmlDElement;
+    ~TProbe() override { gGone.push_back(tagName()); }
+};
+
+// Dropping a loaded tree: in bulk when nothing in it is held or has anything
+// of its own on the heap, else by the ordered walk, which destroys nodes made
+// through the API in the documented order and leaves held nodes alive. LSan
+// and ASan check what is freed.
+TEST(LoaderTest, DroppingLoadedTrees) {
+    // Plain: everything goes at once; the element keeps its attributes.
+    auto d = Load("<r a='1'><b>x</b><c><d/></c>tail</r>");
+    d->documentElement()->ClearChildren();
+    EXPECT_EQ(d->GetXml(), "<r a=\"1\"/>");
+    EXPECT_FALSE(d->documentElement()->hasChildNodes());
+    d->documentElement()->ClearAttributes();
+    EXPECT_EQ(d->GetXml(), "<r/>");
+
+    // Nodes of the caller's class inside a loaded tree are destroyed last
+    // child first, depth first; texts asked for by reference and list objects
+    // held elsewhere are let go of.
+    gGone.clear();
+    TRef<TXmlDNodeList> list;
+    {
+        auto e = Load("<r><p><q>text</q></p><s k='v'/></r>");
+        TXmlDElement* r = e->documentElement();
+        TXmlDNode* q = r->firstChild()->firstChild();
+        q->appendChild(MakeRef<TProbe>("one").Get());
+        r->appendChild(MakeRef<TProbe>("two").Get());
+        r->lastChild()->appendChild(MakeRef<TProbe>("three").Get());
+        EXPECT_EQ(static_cast<TXmlDText*>(q->firstChild())->data(), "text");
+        static_cast<TXmlDAttribute*>(r->childNodes()->item(1)->firstAttribute())->value();
+        list.Reset(q->childNodes());
+        EXPECT_EQ(list->length(), 2);
+    }
+    EXPECT_EQ(gGone, (std::vector<std::string>{"two", "three", "one"}));
+    EXPECT_EQ(list->length(), 0);
+    EXPECT_EQ(list->owner(), nullptr);
+}
+
+// The loader decodes while it copies; what it stores must be XmlUnescape of
+// the raw text, for entities of every kind, whole or cut, at every position
+// of texts and values of every length up to past the copy's word sizes.
+TEST(LoaderTest, DecodingWhileCopyingIsXmlUnescape) {
+    const char* pieces[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&amp",  "&lt",   "&#169;", "&nbsp;",
+                            "&",     "&&",   "&AMP;", "&am;",  "&q",     "&apo;", "&apos", "x",      "yz"};
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        std::string raw = "t";
+        const int parts = static_cast<int>(next() % 12);
+        for (int k = 0; k < parts; ++k) {
+            raw += pieces[next() % std::size(pieces)];
+            raw += std::string(next() % 20, static_cast<char>('a' + next() % 26));
+        }
+        SCOPED_TRACE(raw);
+        auto d = Load("<a v='" + raw + "'>" + raw + "</a>");
+        ASSERT_NE(d->documentElement(), nullptr);
+        EXPECT_EQ(d->documentElement()->GetText(), XmlUnescape(raw));
+        EXPECT_EQ(d->documentElement()->getAttribute("v"), XmlUnescape(raw));
+    }
+}
+
+// Loaded nodes moved between documents keep their load's memory alive and go
+// with the document that holds them last, whichever load made them.
+TEST(LoaderTest, LoadedNodesMovedBetweenDocuments) {
+    auto first = Load("<a><x k='1'>one</x><y>two</y></a>");
+    auto second = Load("<b><z>three</z></b>");
+    TXmlDElement* a = first->documentElement();
+    TXmlDElement* b = second->documentElement();
+    b->appendChild(a->firstChild());
+    b->firstChild()->appendChild(a->firstChild());
+    first.Reset();
+    EXPECT_EQ(second->GetXml(), "<b><z>three<y>two</y></z><x k=\"1\">one</x></b>");
+    auto third = Load("<c/>");
+    third->documentElement()->appendChild(b->firstChild());
+    second.Reset();
+    EXPECT_EQ(third->GetXml(), "<c><z>three<y>two</y></z></c>");
 }
 
 }  // namespace

@@ -273,3 +273,86 @@ TEST(TokenizerTest, ShortValuesAreNeverSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where each malformed input fails: the offending byte, the start of a
+// construct refused as a whole, or the input's length when it ended early.
+// Offsets count from where reading started and agree across block borders.
+TEST(TokenizerTest, ErrorOffsetsTable) {
+    const std::string far(5000, ' ');
+    const struct {
+        std::string input;
+        std::string message;
+        int64_t offset;
+    } cases[] = {
+        {"<", kUnexpectedEnd, 1},
+        {"<a><", kUnexpectedEnd, 4},
+        {"<!x>", kUnknownSpecial, 2},
+        {"x", kTextOutside, 0},
+        {"  <a/> x", kTextOutside, 7},
+        {"<?" "?>", kPiNoName, 0},
+        {"  <? ?>", kPiNoName, 2},
+        {"<?xml", kPiEnd, 5},
+        {"<!DOCTYPE>", kDoctypeNoName, 0},
+        {"<!DOCTYPE ht", kDoctypeEnd, 12},
+        {"<!-- x ->", kCommentEnd, 9},
+        {"<a><![CDATA[x]", kCDataBrackets, 14},
+        {"<a><![CDATA[a]]b]]></a>", kCDataEnd, 15},
+        {"<a><![CDATA[a]]", kCDataEnd, 15},
+        {"<a", kStartTagEnd, 2},
+        {"<>", kStartTagNoName, 0},
+        {"<a>< />", kStartTagNoName, 3},
+        {"<a / >", kEmptyTagEnd, 4},
+        {"<a /", kEmptyTagEnd, 4},
+        {"<a b>", kAttrEquals, 4},
+        {"<a b c='1'>", kAttrEquals, 5},
+        {"<a ='1'>", kAttrNoName, 3},
+        {"<a b", kAttrNoValue, 4},
+        {"<a b='1", kAttrExpected, 7},
+        {"<a b=1", kAttrExpected, 6},
+        {"<a></A>", kEndTagMismatch, 3},
+        {"</a>", kEndTagMismatch, 0},
+        {"<a></a x>", kEndTagEnd, 7},
+        {"<a></a", kEndTagEnd, 6},
+        // Past the first 4096-byte block, and with a push-back pending.
+        {far + "x", kTextOutside, 5000},
+        {"<a>" + far + "</b>", kEndTagMismatch, 5003},
+        {"<a" + far + "b>", kAttrEquals, 5003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.size() > 40 ? c.input.substr(c.input.size() - 10) : c.input);
+        TMemoryStream ms(c.input);
+        TXmlReader r;
+        r.Open(&ms, false);
+        try {
+            while (r.ReadToken() != tkEndOfInput) {
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const EXmlReader& e) {
+            EXPECT_EQ(e.what(), xmltest::kPrefix + c.message);
+            EXPECT_EQ(e.Offset, c.offset);
+        }
+    }
+}
+
+// Offsets count from the stream position at Open; the second error of "<></>"
+// (an empty end-tag name after the comparison) points at its own "<".
+TEST(TokenizerTest, ErrorOffsetsCountFromTheOpenPosition) {
+    TMemoryStream ms("junk<></>");
+    ms.Seek(4);
+    TXmlReader r;
+    r.Open(&ms, false);
+    int64_t offsets[2] = {-1, -1};
+    for (int64_t& offset : offsets) {
+        try {
+            r.ReadToken();
+        } catch (const EXmlReader& e) {
+            offset = e.Offset;
+        }
+    }
+    EXPECT_EQ(offsets[0], 0);
+    EXPECT_EQ(offsets[1], 2);
+}
+
+}  // namespace

@@ -1,8 +1,13 @@
 #pragma once
 // Shared helpers of the XML toolkit tests.
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "xml/XXml.h"
+#include "xml/XXmlDom.h"
 
 namespace xmltest {
 
@@ -45,6 +50,73 @@ inline std::string Tokens(const std::string& Input) {
     TXmlReader r;
     r.Open(&ms, false);
     return Render(r);
+}
+
+}  // namespace xmltest
+
+namespace xmltest {
+
+// A stream that is not a TMemoryStream: the loader reads it through the block
+// reader (TXmlReader), where a TMemoryStream is scanned in place. Loading the
+// same bytes both ways must give the same tree, message and offset.
+class TBlockStream : public TStream {
+public:
+    explicit TBlockStream(std::string Bytes) : bytes_(std::move(Bytes)) {}
+    int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+    int64_t Position() const override { return pos_; }
+    void Seek(int64_t Position) override { pos_ = Position; }
+    size_t Read(void* Buffer, size_t Count) override {
+        if (pos_ >= Size()) return 0;
+        const size_t n = std::min(Count, bytes_.size() - static_cast<size_t>(pos_));
+        bytes_.copy(static_cast<char*>(Buffer), n, static_cast<size_t>(pos_));
+        pos_ += static_cast<int64_t>(n);
+        return n;
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+
+private:
+    std::string bytes_;
+    int64_t pos_ = 0;
+};
+
+// What a load leaves: the document written back, and the error, if any, with
+// its offset and whether the tokenizer raised it.
+struct TLoadResult {
+    std::string xml;
+    std::string error;
+    int64_t offset = -1;
+    bool tokenizer = false;
+    bool operator==(const TLoadResult&) const = default;
+};
+
+// Loads Stream from position Start.
+inline TLoadResult LoadResult(TStream& Stream, bool PreserveWhiteSpace = false, int64_t Start = 0) {
+    TLoadResult r;
+    TRef<TXmlDDocument> d(new TXmlDDocument);
+    d->preserveWhiteSpace = PreserveWhiteSpace;
+    Stream.Seek(Start);
+    try {
+        d->LoadFromStream(Stream);
+    } catch (const EXmlReader& e) {
+        r.error = e.what();
+        r.offset = e.Offset;
+        r.tokenizer = true;
+    } catch (const EXmlError& e) {
+        r.error = e.what();
+        r.offset = e.Offset;
+    }
+    r.xml = d->GetXml();
+    return r;
+}
+
+inline TLoadResult LoadInPlace(std::string_view Xml, bool PreserveWhiteSpace = false, int64_t Start = 0) {
+    TMemoryStream ms(Xml);
+    return LoadResult(ms, PreserveWhiteSpace, Start);
+}
+
+inline TLoadResult LoadThroughBlocks(std::string_view Xml, bool PreserveWhiteSpace = false, int64_t Start = 0) {
+    TBlockStream s{std::string(Xml)};
+    return LoadResult(s, PreserveWhiteSpace, Start);
 }
 
 }  // namespace xmltest

@@ -93,6 +93,30 @@ TEST_F(XmlToolTest, MalformedInputGivesTheToolkitMessage) {
     EXPECT_EQ(r.err.compare(0, 5, "XML: "), 0) << r.err;
 }
 
+// The offset follows the message on the same line, for both commands and for
+// the loader's own errors.
+TEST_F(XmlToolTest, MalformedInputSaysWhere) {
+    const struct {
+        const char* mode;
+        const char* input;
+        const char* where;
+    } cases[] = {
+        {"xml", "<a>\n  <b></c>", " at byte 9\n"},
+        {"tokens", "<a>\n  <b></c>", " at byte 9\n"},
+        {"xml", "<a/>\n<![CDATA[x]]>", " at byte 5\n"},
+        {"xml", "<a b='1", " at byte 7\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.input);
+        const TRun r = Run(c.mode, c.input);
+        EXPECT_EQ(r.status, 1);
+        const std::string where = c.where;
+        ASSERT_GE(r.err.size(), where.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - where.size()), where);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+    }
+}
+
 TEST_F(XmlToolTest, UsageAndMissingFile) {
     EXPECT_EQ(RunArgs("").status, 2);
     EXPECT_EQ(RunArgs("dump x").status, 2);

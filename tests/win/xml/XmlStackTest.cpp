@@ -73,14 +73,20 @@ DWORD WINAPI LoadOnThread(LPVOID Arg) {
     return 0;
 }
 
-void RunOnDownloaderSizedThread(TJob& Job) {
-    HANDLE thread = CreateThread(nullptr, 1 << 20, LoadOnThread, &Job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+// Runs Entry(Arg) on a thread with the downloader's 1 MB stack reserve and
+// waits for it.
+void RunOnOneMegabyteStack(LPTHREAD_START_ROUTINE Entry, void* Arg) {
+    HANDLE thread = CreateThread(nullptr, 1 << 20, Entry, Arg, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     ASSERT_NE(thread, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 120000), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeThread(thread, &code);
     CloseHandle(thread);
     EXPECT_EQ(code, 0u);
+}
+
+void RunOnDownloaderSizedThread(TJob& Job) {
+    RunOnOneMegabyteStack(LoadOnThread, &Job);
 }
 
 TEST(XmlStackTest, NestingLimitHoldsOnAOneMegabyteStack) {
@@ -98,6 +104,83 @@ TEST(XmlStackTest, NestingLimitHoldsOnAOneMegabyteStack) {
     RunOnDownloaderSizedThread(deeper);
     EXPECT_FALSE(deeper.loaded);
     EXPECT_EQ(deeper.error.compare(0, 5, "XML: "), 0) << deeper.error;
+}
+
+}  // namespace
+
+namespace {
+
+// The in-place path (a TMemoryStream, as Lookfar loads) reads no stream, so
+// its stack is measured by painting: the thread first fills most of its stack
+// with a pattern from a deep frame, then loads, then looks for the lowest
+// address whose pattern the load overwrote.
+constexpr size_t kPainted = 768 * 1024;
+constexpr unsigned char kPaint = 0xA5;
+
+__declspec(noinline) uintptr_t Paint() {
+    volatile unsigned char area[kPainted];
+    for (size_t i = 0; i < kPainted; ++i) area[i] = kPaint;
+    return reinterpret_cast<uintptr_t>(&area[0]);
+}
+
+// Bytes of stack below Top that the load used, found from the painted Bottom.
+size_t UsedBelow(uintptr_t Bottom, uintptr_t Top) {
+    const volatile unsigned char* p = reinterpret_cast<const volatile unsigned char*>(Bottom);
+    size_t i = 0;
+    while (Bottom + i < Top && p[i] == kPaint) ++i;
+    return static_cast<size_t>(Top - (Bottom + i));
+}
+
+struct TInPlaceJob {
+    explicit TInPlaceJob(int Depth) : depth(Depth) {}
+    int depth;
+    bool loaded = false;
+    std::string error;
+    size_t used = 0;
+};
+
+std::string InPlaceNested(int Depth) {
+    std::string s;
+    for (int i = 0; i < Depth; ++i) s += "<level>";
+    s += "text";
+    for (int i = 0; i < Depth; ++i) s += "</level>";
+    return s;
+}
+
+__declspec(noinline) void LoadInPlace(TInPlaceJob& Job) {
+    TMemoryStream ms(InPlaceNested(Job.depth));
+    TRef<TXmlDDocument> doc(new TXmlDDocument);
+    try {
+        doc->LoadFromStream(ms);
+        Job.loaded = true;
+    } catch (const EXmlError& e) {
+        Job.error = e.what();
+    }
+}
+
+DWORD WINAPI MeasureInPlace(LPVOID Arg) {
+    auto& job = *static_cast<TInPlaceJob*>(Arg);
+    volatile char here = 0;
+    const uintptr_t top = reinterpret_cast<uintptr_t>(&here);
+    const uintptr_t bottom = Paint();
+    LoadInPlace(job);
+    job.used = UsedBelow(bottom, top);
+    return 0;
+}
+
+
+TEST(XmlStackTest, InPlaceNestingLimitHoldsOnAOneMegabyteStack) {
+    TInPlaceJob shallow(2), atLimit(MaxElementDepth), deeper(MaxElementDepth + 1);
+    for (TInPlaceJob* job : {&shallow, &atLimit, &deeper}) RunOnOneMegabyteStack(MeasureInPlace, job);
+    EXPECT_TRUE(shallow.loaded) << shallow.error;
+    EXPECT_TRUE(atLimit.loaded) << atLimit.error;
+    EXPECT_FALSE(deeper.loaded);
+    EXPECT_EQ(deeper.error.compare(0, 5, "XML: "), 0) << deeper.error;
+    ASSERT_GT(atLimit.used, shallow.used);
+    const double perLevel = static_cast<double>(atLimit.used - shallow.used) / (MaxElementDepth - 2);
+    std::printf("in-place loader stack per nesting level: %.0f bytes; %d levels take about %.0f KB of the 1024 KB\n",
+                perLevel, MaxElementDepth, static_cast<double>(atLimit.used) / 1024);
+    EXPECT_LT(atLimit.used, 1024u * 1024 / 3);
 }
 
 }  // namespace
