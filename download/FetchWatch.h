@@ -36,8 +36,8 @@ struct TFetchLimits {
     // Redirects followed in one fetch; the next one fails the fetch.
     int MaxRedirects = 10;
     // The largest body. The 32-bit program holds the body, the document tree
-    // built from it (about 4.5 times the body) and the channel records at
-    // once, so this stays far below its 2 GB of address space; an announced
+    // built from it and the channel records at once (together 2 to 4 times
+    // the body), so this stays far below its 2 GB of address space; an announced
     // length above it fails before any byte is read, a body without one fails
     // as soon as it grows past it.
     int64_t MaxBodyBytes = 32LL * 1024 * 1024;

@@ -9,37 +9,6 @@
 #include "xml/XUtils.h"
 #include "xml/XXmlDom.h"
 
-namespace {
-
-// Raised by the document's source when the stop event is seen while the
-// document is being built: a stop, not an error in the data.
-struct EBuildStopped {};
-
-// The downloaded body as the loader reads it, with a look at the stop event
-// every few reads: a Cancel then also ends the building of a large document.
-class TStopCheckedStream : public TStream {
-public:
-    TStopCheckedStream(TStream& body, const platform::TEvent& stop) : body_(body), stop_(stop) {}
-
-    int64_t Size() const override { return body_.Size(); }
-    int64_t Position() const override { return body_.Position(); }
-    void Seek(int64_t Position) override { body_.Seek(Position); }
-    size_t Read(void* Buffer, size_t Count) override {
-        // The loader reads 4 KB at a time: one look every 128 KB costs
-        // nothing beside the building and is seen well within a second.
-        if (++reads_ % 32 == 0 && stop_.IsSet()) throw EBuildStopped{};
-        return body_.Read(Buffer, Count);
-    }
-    size_t Write(const void*, size_t) override { throw EStreamError("The downloaded body is read-only"); }
-
-private:
-    TStream& body_;
-    const platform::TEvent& stop_;
-    unsigned reads_ = 0;
-};
-
-}  // namespace
-
 struct TDownloadState {
     explicit TDownloadState(const TFetchLimits& limits)
         : Fetch(StopEventName, limits), FinishEvent(FinishEventName, true, false) {}
@@ -106,8 +75,6 @@ void TDownloadState::Execute() {
         Failed = true;
         try {
             if (fetched && !Fetch.StopEvent().IsSet()) Work(body);
-        } catch (const EBuildStopped&) {
-            // The document was being built when the stop came: not a failure.
         } catch (...) {
             Failed = true;  // the toolkit's messages never reach the user
         }
@@ -125,11 +92,12 @@ void TDownloadState::Execute() {
 void TDownloadState::Work(TMemoryStream& body) {
     Failed = false;  // from here on only a raised error is a failure
     body.Seek(0);
-    TStopCheckedStream source(body, Fetch.StopEvent());
     // The document lives for this run only: its holder drops it if an error
-    // ends the run, and the ordinary end tears it down explicitly.
+    // ends the run, and the ordinary end tears it down explicitly. Building
+    // is not interrupted by a stop: the memory stream is loaded in place,
+    // and the size limit keeps the largest build short (see TFetchLimits).
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
-    doc->LoadFromStream(source);
+    doc->LoadFromStream(body);
     if (!Fetch.StopEvent().IsSet()) {
         Parser = FindDirectoryParser(*doc);
         if (Parser && !Parser->Parse(*doc)) Parser = nullptr;
