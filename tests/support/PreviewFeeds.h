@@ -19,8 +19,9 @@ struct TFeed {
     std::vector<TExpectedItem> items;
 };
 
-// The title carries non-ASCII letters in UTF-8 (an e with acute, a u with
-// diaeresis, a Cyrillic word), which only a decoding as UTF-8 shows right.
+// The RDF channel's title and first item carry non-ASCII letters in UTF-8 (e
+// with acute or grave, u with diaeresis, a Cyrillic word), which only a
+// decoding as UTF-8 shows right.
 inline const std::vector<TFeed>& Feeds() {
     static const std::vector<TFeed> feeds = {
         {"RDF",
@@ -28,12 +29,12 @@ inline const std::vector<TFeed>& Feeds() {
          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://my.netscape.com/rdf/simple/0.9/\">\n"
          "<channel><title>Caf\xC3\xA9 M\xC3\xBCller \xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8</title>"
          "<link>http://rdf.example/</link><description>Roasts and recipes</description></channel>\n"
-         "<item><title>First roast</title><link>http://rdf.example/1</link><description>Dark</description></item>\n"
+         "<item><title>Caf\xC3\xA9 cr\xC3\xA8me</title><link>http://rdf.example/1</link><description>Dark</description></item>\n"
          "<item><title>Second roast</title><link>http://rdf.example/2</link><description>Light</description></item>\n"
          "</rdf:RDF>\n",
          "Caf\xC3\xA9 M\xC3\xBCller \xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8",
          "Roasts and recipes",
-         {{"First roast", "http://rdf.example/1", "Dark"}, {"Second roast", "http://rdf.example/2", "Light"}}},
+         {{"Caf\xC3\xA9 cr\xC3\xA8me", "http://rdf.example/1", "Dark"}, {"Second roast", "http://rdf.example/2", "Light"}}},
         {"RSS",
          "<?xml version=\"1.0\"?>\n<rss version=\"0.91\"><channel>"
          "<title>Harbour Weather</title><link>http://rss.example/</link>"
