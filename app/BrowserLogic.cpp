@@ -99,7 +99,7 @@ std::string SubscribedTip(const std::vector<std::string>& titles) {
     for (std::size_t i = 0; i < distinct.size() && i < kNamed; ++i) {
         std::string part = quoted(*distinct[i].first);
         if (distinct[i].second == 2) part += " twice";
-        else if (distinct[i].second > 2) part += " " + std::to_string(distinct[i].second) + " times";
+        else if (distinct[i].second > 2) part.append(" ").append(std::to_string(distinct[i].second)).append(" times");
         parts.push_back(std::move(part));
     }
     if (distinct.size() > kNamed) parts.push_back(std::to_string(distinct.size() - kNamed) + " more");

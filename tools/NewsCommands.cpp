@@ -43,7 +43,7 @@ bool LoadDocument(const std::string& File, TRef<TXmlDDocument>& Doc, std::ostrea
     try {
         Doc->LoadFromStream(stream);
     } catch (const std::exception& e) {
-        Err << e.what() << "\n";
+        Err << DescribeError(e) << "\n";
         return false;
     }
     return true;
@@ -75,6 +75,12 @@ TFeedsParser* ParseDirectory(const std::string& File, TRef<TXmlDDocument>& Doc, 
 }
 
 }  // namespace
+
+std::string DescribeError(const std::exception& Error) {
+    const auto* xml = dynamic_cast<const EXmlError*>(&Error);
+    if (!xml || xml->Offset < 0) return Error.what();
+    return std::string(Error.what()) + " at byte " + std::to_string(xml->Offset);
+}
 
 std::string EscapeField(const std::string& Text) {
     std::string out;

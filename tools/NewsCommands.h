@@ -1,5 +1,6 @@
 #pragma once
 // The channel commands of lookfar-xml: channels, feed and sort.
+#include <exception>
 #include <iosfwd>
 #include <string>
 
@@ -16,6 +17,10 @@ int RunSortCommand(const std::string& Column, const std::string& Direction, cons
 // (argv[1] is the command).
 bool IsNewsCommand(const char* Command);
 int RunNewsCommand(int argc, char** argv, std::ostream& Out, std::ostream& Err);
+
+// An error as the tool prints it: the message, then " at byte N" when the
+// toolkit knows where in the input it found the fault.
+std::string DescribeError(const std::exception& Error);
 
 // A field for one tab-separated line: tab, line breaks and backslash escaped.
 std::string EscapeField(const std::string& Text);

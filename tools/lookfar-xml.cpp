@@ -99,16 +99,9 @@ int main(int argc, char** argv) {
     }
     try {
         return std::strcmp(argv[1], "tokens") == 0 ? Tokens(stream) : Xml(stream);
-    } catch (const EXmlError& e) {
-        fflush(stdout);
-        if (e.Offset >= 0)
-            fprintf(stderr, "%s at byte %lld\n", e.what(), static_cast<long long>(e.Offset));
-        else
-            fprintf(stderr, "%s\n", e.what());
-        return 1;
     } catch (const std::exception& e) {
         fflush(stdout);
-        fprintf(stderr, "%s\n", e.what());
+        fprintf(stderr, "%s\n", DescribeError(e).c_str());
         return 1;
     }
 }

@@ -93,8 +93,8 @@ TEST_F(XmlToolTest, MalformedInputGivesTheToolkitMessage) {
     EXPECT_EQ(r.err.compare(0, 5, "XML: "), 0) << r.err;
 }
 
-// The offset follows the message on the same line, for both commands and for
-// the loader's own errors.
+// The offset follows the message on the same line, for every command that
+// loads a document and for the loader's own errors.
 TEST_F(XmlToolTest, MalformedInputSaysWhere) {
     const struct {
         const char* mode;
@@ -105,6 +105,8 @@ TEST_F(XmlToolTest, MalformedInputSaysWhere) {
         {"tokens", "<a>\n  <b></c>", " at byte 9\n"},
         {"xml", "<a/>\n<![CDATA[x]]>", " at byte 5\n"},
         {"xml", "<a b='1", " at byte 7\n"},
+        {"channels", "<opml>\n  <body></head>", " at byte 15\n"},
+        {"feed", "<rss>\n  <channel></head>", " at byte 17\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.input);
