@@ -241,7 +241,7 @@ void TfrmPreview::ShowChannel(const TPreviewContent& content) {
     InvalidateRect(lv, nullptr, TRUE);
     shown_ = true;
     EnableItem(IDC_PVSUBSCRIBE, static_cast<bool>(OnSubscribe));
-    const std::string count = row == 1 ? "1 item" : std::to_string(row) + " items";
+    const std::string count = ItemCountText(static_cast<size_t>(row), std::max(content.TotalItems, static_cast<size_t>(row)));
     SetStatus(content.Format + " channel, " + count + ", " + DecodingName(content.Decoding) + ".");
 }
 

@@ -1,5 +1,6 @@
 #include "app/PreviewLogic.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -262,6 +263,11 @@ std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes) {
     return "Downloading: " + KiB(bodyBytes) + " received...";
 }
 
+std::string ItemCountText(size_t shown, size_t total) {
+    if (shown < total) return std::to_string(shown) + " of " + std::to_string(total) + " items";
+    return total == 1 ? "1 item" : std::to_string(total) + " items";
+}
+
 TPreviewContent ReadChannel(TMemoryStream& body) {
     TPreviewContent c;
     c.Decoding = ChooseDecoding(std::string_view(body.Memory(), static_cast<size_t>(body.Size())));
@@ -298,8 +304,10 @@ TPreviewContent ReadChannel(TMemoryStream& body) {
     c.Title = parser->Title;
     c.Description = parser->Description;
     c.Link = parser->Link;
-    c.Items.reserve(static_cast<size_t>(parser->Items.Count()));
-    for (int i = 0; i < parser->Items.Count(); ++i) {
+    c.TotalItems = static_cast<size_t>(parser->Items.Count());
+    const int listed = static_cast<int>(std::min(c.TotalItems, kPreviewMaxItems));
+    c.Items.reserve(static_cast<size_t>(listed));
+    for (int i = 0; i < listed; ++i) {
         const TChannelItem& item = parser->Items[i];
         std::string link = item.Link;
         for (int k = 0; link.empty() && k < item.Links.Count(); ++k) link = item.Links[k].URL;

@@ -80,9 +80,19 @@ struct TPreviewContent {
     std::string Title;
     std::string Description;
     std::string Link;
-    std::vector<TPreviewItem> Items;  // in document order
+    std::vector<TPreviewItem> Items;  // in document order, at most kPreviewMaxItems
+    size_t TotalItems = 0;            // how many the channel has
     TTextDecoding Decoding;
 };
+
+// The most items a preview lists. A real channel has tens; one of the size
+// limit's 32 MB could have hundreds of thousands, and filling a list view
+// with them would hold the browser's thread for a long time. The first ones
+// are listed and the status line says how many there are.
+inline constexpr size_t kPreviewMaxItems = 5000;
+
+// The status line's count: "1 item", "12 items", "5000 of 157833 items".
+std::string ItemCountText(size_t shown, size_t total);
 
 // Reads a fetched body: the toolkit builds the document, FindChannelParser
 // picks the parser, its Parse fills it, and the results are copied out (the

@@ -289,3 +289,27 @@ TEST_F(PreviewRead, TheDecodingTravelsWithTheUndecodedText) {
     EXPECT_EQ(c.Title, "\xCF\xF0\xE8\xE2\xE5\xF2");
     EXPECT_EQ(c.Decoding.CodePage, 1251u);
 }
+
+// A channel with more items than a preview lists: the first ones, in order,
+// and the count of all of them for the status line.
+TEST_F(PreviewRead, AHugeChannelListsItsFirstItemsAndCountsThemAll) {
+    std::string body = "<rss><channel><title>Many</title>";
+    const size_t total = kPreviewMaxItems + 2;
+    for (size_t i = 0; i < total; ++i)
+        body += "<item><title>" + std::to_string(i) + "</title><link>http://h/" + std::to_string(i) + "</link></item>";
+    body += "</channel></rss>";
+    const TPreviewContent c = Read(body);
+    ASSERT_TRUE(c.Read) << c.Failure;
+    EXPECT_EQ(c.TotalItems, total);
+    ASSERT_EQ(c.Items.size(), kPreviewMaxItems);
+    EXPECT_EQ(c.Items.front().Title, "0");
+    EXPECT_EQ(c.Items.back().Title, std::to_string(kPreviewMaxItems - 1));
+    EXPECT_EQ(Read(preview_feeds::Feeds().front().body).TotalItems, preview_feeds::Feeds().front().items.size());
+}
+
+TEST(PreviewTexts, ItemCountSaysWhenNotAllAreListed) {
+    EXPECT_EQ(ItemCountText(0, 0), "0 items");
+    EXPECT_EQ(ItemCountText(1, 1), "1 item");
+    EXPECT_EQ(ItemCountText(12, 12), "12 items");
+    EXPECT_EQ(ItemCountText(5000, 157833), "5000 of 157833 items");
+}

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,6 +295,33 @@ TEST_F(PreviewForms, WhenThereIsNothingToShowTheWindowSaysWhy) {
         if (std::string(c.channel) == "Broken") testutil::Shot(p.Handle(), "preview-error");
         Close(p);
     }
+}
+
+// A channel near the size limit with far more items than anyone reads: the
+// window lists the first ones and says how many there are. The time it takes
+// is printed, not judged.
+TEST_F(PreviewForms, AHugeChannelListsItsFirstItemsAndSaysHowManyThereAre) {
+    const size_t total = 150000;
+    std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>Huge</title>";
+    for (size_t i = 0; i < total; ++i)
+        body += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.com/items/" +
+                std::to_string(i) + "</link><description>Some words about this item.</description></item>\n";
+    body += "</channel></rss>";
+    HttpRoute huge;
+    huge.body = body;
+    server_.Route("/huge", huge);
+    parser_.Add("Huge", server_.Url("/huge"));
+    Open();
+    const ULONGLONG start = GetTickCount64();
+    TfrmPreview& p = Preview("Huge");
+    ASSERT_TRUE(WaitLoaded(p));
+    ASSERT_TRUE(p.Shown()) << Description(p);
+    std::printf("  %zu bytes, %zu items: fetched, read and listed in %llu ms\n", body.size(), total,
+                GetTickCount64() - start);
+    EXPECT_EQ(ListView_GetItemCount(p.Item(IDC_PVITEMS)), static_cast<int>(kPreviewMaxItems));
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS),
+              "RSS channel, " + std::to_string(kPreviewMaxItems) + " of 150000 items, UTF-8.");
+    Close(p);
 }
 
 // A server that sends half a channel and goes silent: the window shows the
