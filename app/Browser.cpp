@@ -7,6 +7,7 @@
 #include "app/About.h"
 #include "app/AddFeeds.h"
 #include "app/HtmlHlp.h"
+#include "app/Preview.h"
 #include "app/Resources.h"
 #include "news/XMLNews.h"
 #include "platform/Clipboard.h"
@@ -27,6 +28,9 @@ struct TColumn {
 constexpr TColumn kColumns[] = {{"Name", 200}, {"Description", 635}};
 
 constexpr COLORREF kTransparent = RGB(255, 0, 255);
+
+// Posted by a preview's close: the preview is freed outside its own handlers.
+constexpr UINT WM_PREVIEWCLOSED = WM_APP + 1;
 
 // One 16x16 image: a line through `points` (closed into an outline when
 // `closed`) on a magenta background that the mask takes out.
@@ -135,6 +139,7 @@ TfrmBrowser::TfrmBrowser() : TForm(IDD_BROWSER) {
     OnNotify(IDC_LVBROWSER, LVN_ODFINDITEMW, &TfrmBrowser::lvBrowserFindItemW);
     OnCommand(IDM_SUBSCRIBE, &TfrmBrowser::mnuSubscribeClick);
     OnCommand(IDM_COPY, &TfrmBrowser::CopySelected);
+    OnCommand(IDM_PREVIEW, &TfrmBrowser::mnuPreviewClick);
     OnCommand(IDM_HELP, &TfrmBrowser::mnuHelpClick);
     OnCommand(IDM_ABOUT, &TfrmBrowser::mnuAboutClick);
     // Enter that the dialog manager turns into IDOK subscribes like the
@@ -181,6 +186,7 @@ void TfrmBrowser::FormCreate() {
     SetShortcuts({{VK_RETURN, 0, IDM_SUBSCRIBE},
                   {'C', FCONTROL, IDM_COPY},
                   {VK_INSERT, FCONTROL, IDM_COPY},
+                  {'P', FCONTROL, IDM_PREVIEW},
                   {VK_F1, 0, IDM_HELP},
                   {VK_APPS, 0, IDM_POPUP},
                   {VK_F10, FSHIFT, IDM_POPUP}});
@@ -204,6 +210,9 @@ void TfrmBrowser::FormShow() {
 }
 
 void TfrmBrowser::FormDestroy() {
+    // The previews first: each cancels its download and leaves its worker
+    // nothing of ours.
+    previews_.clear();
     hiddenWindow_.reset();
     configuration_.reset();
 }
@@ -343,6 +352,11 @@ bool TfrmBrowser::SubscribeEnabled() const {
     return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
 }
 
+bool TfrmBrowser::PreviewEnabled() const {
+    const UINT state = GetMenuState(pmBrowser_, IDM_PREVIEW, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
 void TfrmBrowser::ActivateSubscribe() {
     if (SubscribeEnabled()) mnuSubscribeClick();
 }
@@ -361,6 +375,7 @@ void TfrmBrowser::UpdateStatus() {
         BrowserStatus(static_cast<std::size_t>(ChannelCount()), selected ? &selected->URL : nullptr,
                       platform::LoadResString(IDS_CHANNEL_COUNT), platform::LoadResString(IDS_BROWSER_HINT));
     EnableMenuItem(pmBrowser_, IDM_SUBSCRIBE, MF_BYCOMMAND | (s.SubscribeEnabled ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(pmBrowser_, IDM_PREVIEW, MF_BYCOMMAND | (s.SubscribeEnabled ? MF_ENABLED : MF_GRAYED));
     SendMessageA(sbStatus(), SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(s.ChannelsText.c_str()));
     SendMessageA(sbStatus(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(s.SelectionText.c_str()));
 }
@@ -368,8 +383,12 @@ void TfrmBrowser::UpdateStatus() {
 void TfrmBrowser::mnuSubscribeClick() {
     const TChannelRec* rec = RecordAt(SelectedIndex());
     if (!rec) return;
-    std::string title = rec->Title;
-    const std::string url = rec->URL;
+    Subscribe(rec->Title, rec->URL);
+}
+
+void TfrmBrowser::Subscribe(const std::string& recordTitle, const std::string& recordURL) {
+    std::string title = recordTitle;
+    const std::string url = recordURL;
     if (!ShowAddFeedsDialog(title, url)) return;
     try {
         SubscribeChannel(*configuration_, title, url);
@@ -381,6 +400,36 @@ void TfrmBrowser::mnuSubscribeClick() {
     }
     RefreshMarks();
     hiddenWindow_->Broadcast();
+}
+
+void TfrmBrowser::mnuPreviewClick() {
+    const TChannelRec* rec = RecordAt(SelectedIndex());
+    if (!rec) return;  // the shortcut works with the item disabled too
+    platform::FormPtr<TfrmPreview> preview(new TfrmPreview(rec->Title, rec->URL, PreviewLimits));
+    preview->OnSubscribe = [this](const std::string& title, const std::string& url) { Subscribe(title, url); };
+    preview->OnClosed = [this](TfrmPreview& closed) {
+        PostMessageA(Handle(), WM_PREVIEWCLOSED, 0, reinterpret_cast<LPARAM>(&closed));
+    };
+    previews_.reserve(previews_.size() + 1);  // no failure after the window exists
+    preview->Create(Handle());
+    preview->CenterOver(Handle());
+    preview->Show();
+    previews_.push_back(std::move(preview));
+}
+
+void TfrmBrowser::PreviewClosed(TfrmPreview* preview) {
+    // Matched by address: a message about a preview already freed (the
+    // browser closing meanwhile) finds nothing.
+    const auto it = std::find_if(previews_.begin(), previews_.end(),
+                                 [preview](const platform::FormPtr<TfrmPreview>& p) { return p.get() == preview; });
+    if (it != previews_.end()) previews_.erase(it);
+}
+
+bool TfrmBrowser::HandleMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    if (msg != WM_PREVIEWCLOSED) return false;
+    PreviewClosed(reinterpret_cast<TfrmPreview*>(lp));
+    result = 0;
+    return true;
 }
 
 void TfrmBrowser::ConfigurationChanged(THiddenWindow&) {

@@ -3,21 +3,25 @@
 // sortable list; Subscribe appends the selected channel as a new sidebar tab
 // and tells every other window to reload the tab list. Rows already in the
 // sidebar carry a mark and say under which title in their tip; typing a
-// name's first letters selects it; Ctrl+C copies the selected channel.
+// name's first letters selects it; Ctrl+C copies the selected channel;
+// Preview (Ctrl+P) opens a preview window of the selected channel.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/BrowserLogic.h"
 #include "app/BrowserRes.h"
+#include "download/FetchWatch.h"
 #include "platform/Forms.h"
 #include "platform/Handles.h"
 
 class TConfiguration;
 class TFeedsParser;
 class THiddenWindow;
+class TfrmPreview;
 struct TChannelRec;
 
 class TfrmBrowser : public platform::TForm {
@@ -34,6 +38,16 @@ public:
     TConfiguration& Configuration() const { return *configuration_; }
     // Whether mnuSubscribe is enabled (a row is selected).
     bool SubscribeEnabled() const;
+    // Whether mnuPreview is enabled (a row is selected).
+    bool PreviewEnabled() const;
+
+    // The open previews, oldest first. Several may be open at once, each
+    // with its own download; a closed one is freed as soon as its close has
+    // been handled.
+    std::size_t PreviewCount() const noexcept { return previews_.size(); }
+    TfrmPreview& PreviewAt(std::size_t i) const { return *previews_.at(i); }
+    // The limits of the previews' downloads (tests make them short).
+    TFetchLimits PreviewLimits;
 
 protected:
     void FormCreate() override;
@@ -41,6 +55,7 @@ protected:
     void FormDestroy() override;
     void FormResize(int clientWidth, int clientHeight) override;
     bool FormContextMenu(HWND target, int x, int y) override;
+    bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
     LRESULT lvBrowserData(NMHDR& n);
@@ -53,6 +68,11 @@ private:
     LRESULT lvBrowserFindItem(NMHDR& n);
     LRESULT lvBrowserFindItemW(NMHDR& n);
     void mnuSubscribeClick();
+    // The subscription of a channel, from the list or from a preview: the
+    // dialog, the new tab saved, the marks, the notice to every window.
+    void Subscribe(const std::string& title, const std::string& url);
+    void mnuPreviewClick();
+    void PreviewClosed(TfrmPreview* preview);
     // Ctrl+C: the selected channel onto the clipboard; nothing when none is.
     void CopySelected();
     void mnuHelpClick();
@@ -82,6 +102,7 @@ private:
     platform::TImageList ilSortTypes_;
     platform::TMenu pmBrowserMenu_;
     HMENU pmBrowser_ = nullptr;  // the popup inside pmBrowserMenu_
+    std::vector<platform::FormPtr<TfrmPreview>> previews_;
 };
 
 // The two 16x16 masked sort triangles: image 0 points up (ascending), image 1

@@ -27,3 +27,4 @@
 #define IDC_COMMENTS            1305
 #define IDM_POPUP               1104
 #define IDM_COPY                1105
+#define IDM_PREVIEW             1106

@@ -116,6 +116,26 @@ else
         xdotool key --window "$about" Escape
     fi
     sleep 0.5
+    # A preview of the channel the demo's server answers: typing its name
+    # selects it, Ctrl+P opens the preview.
+    if [ "$format" = rssfeeds ]; then
+        xdotool windowfocus --sync "$browser" 2>/dev/null || true
+        xdotool type --window "$browser" "Harbour"
+        sleep 0.5
+        xdotool key --window "$browser" ctrl+p
+        if preview=$(wait_window "Harbour Weather - Preview"); then
+            i=0
+            while ! grep -q 'channels/harbour-weather.rss' "$out/http.log" 2>/dev/null && [ $i -lt 100 ]; do
+                sleep 0.1; i=$((i+1))
+            done
+            sleep 1.5
+            shot preview "$preview"
+            xdotool key --window "$preview" Escape
+        else
+            echo "no preview window" >&2
+        fi
+        sleep 0.5
+    fi
     xdotool key --window "$browser" alt+F4
     i=0
     while kill -0 "$lookfar_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Serves a directory over HTTP on 127.0.0.1 at a port the system picks, and
-writes that port to a file once it listens.
+writes that port to a file once it listens. In the XML files it serves, the
+text @PORT@ becomes that port, so a directory can point at a channel that
+this server answers.
 
     serve.py DIRECTORY PORTFILE
 """
@@ -13,6 +15,18 @@ import sys
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, fmt, *args):
         sys.stderr.write("%s %s\n" % (self.address_string(), fmt % args))
+
+    def do_GET(self):
+        path = self.translate_path(self.path)
+        if not os.path.isfile(path) or not path.endswith((".xml", ".rdf", ".rss")):
+            return super().do_GET()
+        with open(path, "rb") as f:
+            body = f.read().replace(b"@PORT@", str(self.server.server_address[1]).encode())
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
 
 def main():

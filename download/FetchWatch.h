@@ -50,6 +50,30 @@ enum class TFetchStage : int {
     Receiving,  // the headers are in; reading the body
 };
 
+// Why a fetch failed, for whoever explains it to a user. The fetch's boolean
+// result stays the whole answer for callers that need no more.
+enum class TFetchFailure : int {
+    None,              // the whole body arrived (or the fetch has not ended)
+    NoInternet,        // WinInet could not be started
+    CannotOpen,        // the request got no answer: SystemError says why
+    HttpStatus,        // an answer other than 200 (HttpStatus holds it)
+    TooManyRedirects,  // more than MaxRedirects
+    BadRedirect,       // a redirect without a Location, or to neither http nor https
+    TooLarge,          // announced or grown past MaxBodyBytes
+    ReadFailed,        // a read of the body failed: SystemError says why
+    Truncated,         // the connection ended before the announced length
+    Empty,             // an answer without a body
+    Stopped,           // the stop signal was seen
+    GivenUp,           // the watcher gave the fetch up while it waited
+    NoMemory,          // no room for the body
+};
+
+struct TFetchOutcome {
+    TFetchFailure Failure = TFetchFailure::None;
+    int HttpStatus = 0;              // the status of the last answer, when one came
+    unsigned long SystemError = 0;   // the system's error code (GetLastError), when it gave one
+};
+
 // Who owns the outcome (see the diagram above).
 enum class TWorkState : int { Fetching, Working, Done, Abandoned };
 

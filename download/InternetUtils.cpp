@@ -86,26 +86,40 @@ void SetTimeouts(HINTERNET root, const TFetchLimits& limits) {
     InternetSetOptionA(root, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
 }
 
-bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c) {
+// The fetch; on false, `why` says what went wrong.
+bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c, TFetchOutcome& why) {
+    const auto fail = [&why](TFetchFailure f, unsigned long error = 0) {
+        why.Failure = f;
+        why.SystemError = error;
+        return false;
+    };
     const TFetchLimits& limits = c.Limits();
     // The limit runs from here: opening the root may look for a proxy.
     c.RequestSent(FetchTick());
-    if (!c.KeepRoot(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0))) return false;
+    if (!c.KeepRoot(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)))
+        return fail(c.State() == TWorkState::Abandoned ? TFetchFailure::GivenUp : TFetchFailure::NoInternet,
+                    GetLastError());
     SetTimeouts(c.Root(), limits);
 
     std::string current = URL;
     for (int redirects = 0;; ++redirects) {
         c.RequestSent(FetchTick());
-        if (!c.KeepRequest(InternetOpenUrlA(c.Root(), current.c_str(), nullptr, 0, OpenFlags, 0))) return false;
+        const HINTERNET opened = InternetOpenUrlA(c.Root(), current.c_str(), nullptr, 0, OpenFlags, 0);
+        const DWORD openError = opened ? 0 : GetLastError();
+        if (!c.KeepRequest(opened))
+            return fail(c.State() == TWorkState::Abandoned ? TFetchFailure::GivenUp : TFetchFailure::CannotOpen,
+                        openError);
         const HINTERNET request = c.Request();
-        if (IsHttpRequest(request) && IsRedirect(StatusOf(request))) {
-            if (redirects == limits.MaxRedirects) return false;
+        const bool http = IsHttpRequest(request);
+        why.HttpStatus = http ? static_cast<int>(StatusOf(request)) : 0;
+        if (http && IsRedirect(StatusOf(request))) {
+            if (redirects == limits.MaxRedirects) return fail(TFetchFailure::TooManyRedirects);
             current = RedirectTarget(request, current);
-            if (current.empty()) return false;
+            if (current.empty()) return fail(TFetchFailure::BadRedirect);
             c.CloseRequest();
             continue;
         }
-        if (!IsResponseOK(request)) return false;
+        if (!IsResponseOK(request)) return fail(TFetchFailure::HttpStatus);
         break;
     }
 
@@ -113,7 +127,7 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c) {
     // or under it, the stream takes the body in one block instead of growing
     // and copying it again and again.
     const long long announced = AnnouncedLength(c.Request());
-    if (announced > limits.MaxBodyBytes) return false;
+    if (announced > limits.MaxBodyBytes) return fail(TFetchFailure::TooLarge);
     if (announced > 0) {
         Stream.SetSize(announced);
         Stream.Seek(0);
@@ -124,21 +138,25 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c) {
         DWORD got = 0;
         // A failed read is a failed download: a truncated body must not pass
         // for the whole document.
-        if (!InternetReadFile(c.Request(), buffer, BlockSize, &got)) return false;
+        if (!InternetReadFile(c.Request(), buffer, BlockSize, &got)) {
+            const DWORD error = GetLastError();
+            return fail(c.State() == TWorkState::Abandoned ? TFetchFailure::GivenUp : TFetchFailure::ReadFailed,
+                        error);
+        }
         // Given up while the read blocked: the handle may be closed already.
-        if (c.State() == TWorkState::Abandoned) return false;
+        if (c.State() == TWorkState::Abandoned) return fail(TFetchFailure::GivenUp);
         if (got == 0) break;
-        if (Stream.Position() + got > limits.MaxBodyBytes) return false;
+        if (Stream.Position() + got > limits.MaxBodyBytes) return fail(TFetchFailure::TooLarge);
         Stream.WriteBuffer(buffer, got);
         c.Received(Stream.Position(), FetchTick());
-        if (c.StopEvent().IsSet()) return false;
+        if (c.StopEvent().IsSet()) return fail(TFetchFailure::Stopped);
     }
     // A connection closed before the announced length reads like a normal
     // end on some stacks; the length tells the two apart.
     const int64_t received = Stream.Position();
-    if (announced >= 0 && received != announced) return false;
+    if (announced >= 0 && received != announced) return fail(TFetchFailure::Truncated);
     Stream.SetSize(received);
-    return received > 0;
+    return received > 0 || fail(TFetchFailure::Empty);
 }
 
 }  // namespace
@@ -177,13 +195,17 @@ void TFetchControl::CloseHandles() noexcept {
 
 bool FetchToStream(const std::string& URL, TMemoryStream& Stream, TFetchControl& Control) {
     Stream.Clear();
+    TFetchOutcome why;
     bool ok = false;
     try {
-        ok = Fetch(URL, Stream, Control);
+        ok = Fetch(URL, Stream, Control, why);
     } catch (const std::exception&) {
         ok = false;  // no memory for the body: a failed download
+        why.Failure = TFetchFailure::NoMemory;
     }
+    if (ok) why = TFetchOutcome{};
     if (!ok) Stream.Clear();
+    Control.SetOutcome(why);
     return ok;
 }
 

@@ -74,6 +74,12 @@ public:
     // each handle, exactly once.
     void CloseHandles() noexcept;
 
+    // Why the last FetchToStream with this control failed (Failure None when
+    // it succeeded). Written by the fetching thread before it returns: read
+    // it after the worker's Finish, never while it may still be fetching.
+    const TFetchOutcome& Outcome() const noexcept { return outcome_; }
+    void SetOutcome(const TFetchOutcome& outcome) noexcept { outcome_ = outcome; }
+
 private:
     bool Keep(std::atomic<HINTERNET>& slot, HINTERNET h) noexcept;
     static void Close(std::atomic<HINTERNET>& slot) noexcept;
@@ -81,6 +87,7 @@ private:
     platform::TEvent stop_;
     std::atomic<HINTERNET> root_{nullptr};
     std::atomic<HINTERNET> request_{nullptr};
+    TFetchOutcome outcome_;
 };
 
 // Fetches URL into Stream (emptied first; on return positioned at its end)
@@ -95,7 +102,7 @@ private:
 // MaxBodyBytes, when the stop event is seen signalled after a block, and when
 // the watcher has given the fetch up. The time limits are kept by whoever
 // watches Control (see TFetchControl::Watch); WinInet gets them as its own
-// time-outs too. Raises nothing.
+// time-outs too. Why it failed is left in Control.Outcome(). Raises nothing.
 bool FetchToStream(const std::string& URL, TMemoryStream& Stream, TFetchControl& Control);
 
 // FetchToStream with the named stop event "stopdownload.feeds.xml" and the

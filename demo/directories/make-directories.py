@@ -141,10 +141,21 @@ def feed(slug, domain, kind="rss.xml"):
     return "http://%s.example/%s/%s" % (domain, slug, kind)
 
 
+# One channel that the demo's own server answers (it writes its port in place
+# of @PORT@), so that a preview has something to show.
+SERVED = ("Harbour Weather", "Tides, winds and warnings for the harbour (served by the demo)",
+          "http://127.0.0.1:@PORT@/channels/harbour-weather.rss")
+
+
 def rssfeeds(channels):
     out = ['<?xml version="1.0" encoding="windows-1252"?>',
            "<!-- A directory of technology channels in the rssfeeds format. -->",
            "<rssfeeds>"]
+    out += ["  <channel>",
+            "    <title>%s</title>" % escape(SERVED[0]),
+            "    <description>%s</description>" % escape(SERVED[1]),
+            "    <link>%s</link>" % SERVED[2],
+            "  </channel>"]
     for title, desc, slug in channels:
         out += ["  <channel>",
                 "    <title>%s</title>" % escape(title),

@@ -420,6 +420,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         int count = -1;
         UINT defaultItem = 0;
         bool subscribeGrayed = false;
+        bool previewGrayed = false;
         std::string items;
     };
     // Finds the menu window of this process, reads its menu, and answers with
@@ -442,6 +443,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
             look.count = GetMenuItemCount(m);
             look.defaultItem = GetMenuDefaultItem(m, FALSE, GMDI_USEDISABLED);
             look.subscribeGrayed = GetMenuState(m, IDM_SUBSCRIBE, MF_BYCOMMAND) & MF_GRAYED;
+            look.previewGrayed = GetMenuState(m, IDM_PREVIEW, MF_BYCOMMAND) & MF_GRAYED;
             for (int i = 0; i < look.count; ++i) {
                 char text[64] = {};
                 GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
@@ -462,8 +464,10 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "the menu key opened no menu";
-        EXPECT_EQ(look.count, 4);
-        EXPECT_EQ(look.items, "&Subscribe\tEnter;;&Help\tF1;&About;");
+        // The specified items, unchanged and in their order, then Preview.
+        EXPECT_EQ(look.count, 6);
+        EXPECT_EQ(look.items, "&Subscribe\tEnter;;&Help\tF1;&About;;&Preview\tCtrl+P;");
+        EXPECT_TRUE(look.previewGrayed);
         EXPECT_EQ(look.defaultItem, static_cast<UINT>(IDM_SUBSCRIBE));
         EXPECT_TRUE(look.subscribeGrayed);
     }

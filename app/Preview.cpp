@@ -1,0 +1,281 @@
+#include "app/Preview.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+#include "download/InternetUtils.h"
+#include "platform/Thread.h"
+#include "xml/XStream.h"
+
+namespace {
+
+constexpr int kClientWidth = 720, kClientHeight = 480;
+constexpr int kMargin = 8;
+constexpr int kTitleHeight = 20;
+constexpr int kDescriptionHeight = 44;
+constexpr int kButtonWidth = 75, kButtonHeight = 25;
+constexpr UINT_PTR kWatchTimer = 1;
+// Progress and Cancel answer within this; the limits are kept to it too.
+constexpr UINT kWatchTickMs = 50;
+
+struct TColumn {
+    const wchar_t* caption;
+    int width;
+};
+constexpr TColumn kColumns[] = {{L"Title", 230}, {L"Link", 200}, {L"Description", 260}};
+
+// The decoding as the status line names it.
+std::string DecodingName(const TTextDecoding& d) {
+    std::string name = d.CodePage == kCodePageUtf8     ? "UTF-8"
+                       : d.CodePage == kCodePageLatin1 ? "ISO-8859-1"
+                       : d.CodePage == kCodePageAnsi   ? "the system's code page"
+                                                       : "windows-" + std::to_string(d.CodePage);
+    if (d.DeclaredUnknown) return "shown as " + name + " (the declared \"" + d.Declared + "\" is not read)";
+    return name;
+}
+
+bool ShellOpen(const std::wstring& link) {
+    const HINSTANCE r = ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+void SetTextW(HWND h, const std::wstring& text) { SetWindowTextW(h, text.c_str()); }
+
+}  // namespace
+
+std::wstring DecodeText(const std::string& bytes, unsigned codePage) {
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(std::min<size_t>(bytes.size(), 0x7FFFFFFF));
+    UINT cp = codePage == kCodePageAnsi ? CP_ACP : codePage;
+    int n = MultiByteToWideChar(cp, 0, bytes.data(), size, nullptr, 0);
+    if (n <= 0 && cp != CP_ACP) {
+        cp = CP_ACP;
+        n = MultiByteToWideChar(cp, 0, bytes.data(), size, nullptr, 0);
+    }
+    if (n <= 0) return {};
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(cp, 0, bytes.data(), size, w.data(), n);
+    return w;
+}
+
+// What the worker shares with the window: the fetch's control (its private
+// stop signal, limits, progress and outcome) and the body. The window reads
+// the body and the result only after the worker's Finish.
+struct TfrmPreview::TFetchState {
+    explicit TFetchState(const TFetchLimits& limits) : Control("", limits) {}
+    TFetchControl Control;
+    TMemoryStream Body;
+    bool Fetched = false;
+};
+
+TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits& limits)
+    : TForm(IDD_PREVIEW), title_(std::move(title)), url_(std::move(url)), limits_(limits) {
+    OpenLink = ShellOpen;
+    OnCommand(IDC_PVCANCEL, &TfrmPreview::btnCancelClick);
+    OnCommand(IDC_PVSUBSCRIBE, &TfrmPreview::btnSubscribeClick);
+    // Enter, which the dialog manager turns into IDOK, opens the selected link.
+    OnCommand(IDOK, &TfrmPreview::OpenSelected);
+    OnNotify(IDC_PVITEMS, NM_DBLCLK, &TfrmPreview::lvItemsDblClick);
+}
+
+TfrmPreview::~TfrmPreview() { StopFetch(); }
+
+void TfrmPreview::FormCreate() {
+    SetCaption(title_.empty() ? std::string("Preview") : title_ + " - Preview");
+    SetClientSize(kClientWidth, kClientHeight);
+    SetItemFont(IDC_PVTITLE, "Tahoma", -13, true);
+    const HWND lv = lvItems();
+    ListView_SetExtendedListViewStyleEx(lv, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        c.cx = kColumns[i].width;
+        c.pszText = const_cast<wchar_t*>(kColumns[i].caption);
+        c.iSubItem = i;
+        if (SendMessageW(lv, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c)) != i)
+            throw std::runtime_error("Cannot add the preview's columns");
+    }
+    RECT client;
+    GetClientRect(Handle(), &client);
+    FormResize(client.right, client.bottom);
+    EnableItem(IDC_PVSUBSCRIBE, false);
+    SetItemText(IDC_PVTITLE, title_);
+    SetItemText(IDC_PVDESCRIPTION, url_);
+    StartFetch();
+}
+
+void TfrmPreview::FormDestroy() {
+    StopFetch();
+    KillTimer(Handle(), kWatchTimer);
+}
+
+void TfrmPreview::FormResize(int w, int h) {
+    const int buttonsTop = std::max(0, h - kMargin - kButtonHeight);
+    const int listTop = kMargin + kTitleHeight + 4 + kDescriptionHeight + 4;
+    SetItemBounds(IDC_PVTITLE, kMargin, kMargin, std::max(0, w - 2 * kMargin), kTitleHeight);
+    SetItemBounds(IDC_PVDESCRIPTION, kMargin, kMargin + kTitleHeight + 4, std::max(0, w - 2 * kMargin),
+                  kDescriptionHeight);
+    SetItemBounds(IDC_PVITEMS, kMargin, listTop, std::max(0, w - 2 * kMargin),
+                  std::max(0, buttonsTop - kMargin - listTop));
+    SetItemBounds(IDC_PVCANCEL, w - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
+    SetItemBounds(IDC_PVSUBSCRIBE, w - 2 * (kMargin + kButtonWidth), buttonsTop, kButtonWidth, kButtonHeight);
+    SetItemBounds(IDC_PVSTATUS, kMargin, buttonsTop + 5, std::max(0, w - 2 * (kMargin + kButtonWidth) - 2 * kMargin),
+                  kButtonHeight - 5);
+}
+
+bool TfrmPreview::FormCloseQuery() {
+    // A preview never ends the program, even as its first window: it hides,
+    // and whoever holds it frees it.
+    StopFetch();
+    Hide();
+    // Told once: the holder may free it before a second close comes.
+    if (OnClosed && !std::exchange(closed_, true)) OnClosed(*this);
+    return false;
+}
+
+bool TfrmPreview::HandleMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (msg != WM_TIMER || wp != kWatchTimer) return false;
+    WatchFetch();
+    result = 0;
+    return true;
+}
+
+void TfrmPreview::StartFetch() {
+    if (url_.empty()) return ShowFailure("The channel has no address.");
+    auto state = std::make_shared<TFetchState>(limits_);
+    // The worker holds the state it works on; the window may go first.
+    worker_ = std::make_unique<platform::TThread>([state, url = url_] {
+        const bool fetched = FetchToStream(url, state->Body, state->Control);
+        if (!state->Control.BeginWork()) return;  // given up: touch nothing more
+        state->Fetched = fetched;
+        state->Control.Finish();
+        // Only now: closing may wait for what is left of the body under Wine.
+        state->Control.CloseHandles();
+    });
+    fetch_ = state;
+    if (!SetTimer(Handle(), kWatchTimer, kWatchTickMs, nullptr)) {
+        fetch_.reset();
+        worker_.reset();  // never resumed: ends without running the body
+        throw std::runtime_error("Cannot watch the preview's download");
+    }
+    SetStatus(FetchProgressText(TFetchStage::Starting, 0));
+    worker_->Resume();
+}
+
+void TfrmPreview::WatchFetch() {
+    if (!fetch_) return;
+    TFetchControl& control = fetch_->Control;
+    if (control.State() == TWorkState::Done) {
+        const std::shared_ptr<TFetchState> state = fetch_;
+        LoadingEnded();
+        if (!state->Fetched) return ShowFailure(FetchFailureText(state->Control.Outcome(), limits_));
+        SetStatus("Reading the channel...");
+        const TPreviewContent content = ReadChannel(state->Body);
+        state->Body.Clear();
+        if (!content.Read) return ShowFailure(content.Failure);
+        return ShowChannel(content);
+    }
+    const TFetchStage stage = control.Stage();
+    const TFetchVerdict verdict = control.Watch(FetchTick());
+    if (verdict != TFetchVerdict::Wait) {
+        LoadingEnded();
+        return ShowFailure(GaveUpText(verdict, stage, limits_));
+    }
+    SetStatus(FetchProgressText(control.Stage(), control.BodyBytes()));
+}
+
+void TfrmPreview::StopFetch() {
+    if (!fetch_) return;
+    TFetchControl& control = fetch_->Control;
+    control.StopEvent().SetEvent();
+    // A worker still fetching is given up now, its handles closed (which
+    // ends a blocked call on Windows; under Wine the call ends when the
+    // server lets it, and finds its fetch given up). One that has left the
+    // fetch only writes its own state and closes.
+    if (control.Abandon()) control.CloseHandles();
+    LoadingEnded();
+}
+
+void TfrmPreview::LoadingEnded() {
+    if (Handle()) KillTimer(Handle(), kWatchTimer);
+    if (worker_) worker_->Abandon();  // it holds its own state; nobody waits for it
+    worker_.reset();
+    fetch_.reset();
+    SetItemText(IDC_PVCANCEL, "Close");
+}
+
+void TfrmPreview::ShowChannel(const TPreviewContent& content) {
+    const unsigned cp = content.Decoding.CodePage;
+    titleText_ = DecodeText(content.Title, cp);
+    SetTextW(Item(IDC_PVTITLE), titleText_.empty() ? DecodeText(title_, kCodePageAnsi) : titleText_);
+    SetTextW(Item(IDC_PVDESCRIPTION), DecodeText(content.Description, cp));
+
+    const HWND lv = lvItems();
+    SendMessageW(lv, WM_SETREDRAW, FALSE, 0);
+    links_.clear();
+    links_.reserve(content.Items.size());
+    int row = 0;
+    for (const TPreviewItem& item : content.Items) {
+        std::wstring texts[] = {DecodeText(item.Title, cp), DecodeText(item.Link, cp),
+                                DecodeText(item.Description, cp)};
+        LVITEMW it{};
+        it.mask = LVIF_TEXT;
+        it.iItem = row;
+        it.pszText = texts[0].data();
+        if (SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)) != row) break;
+        for (int sub = 1; sub < 3; ++sub) {
+            LVITEMW s{};
+            s.iSubItem = sub;
+            s.pszText = texts[sub].data();
+            SendMessageW(lv, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&s));
+        }
+        links_.push_back(std::move(texts[1]));
+        ++row;
+    }
+    SendMessageW(lv, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(lv, nullptr, TRUE);
+    shown_ = true;
+    EnableItem(IDC_PVSUBSCRIBE, static_cast<bool>(OnSubscribe));
+    const std::string count = ItemCountText(static_cast<size_t>(row), std::max(content.TotalItems, static_cast<size_t>(row)));
+    SetStatus(content.Format + " channel, " + count + ", " + DecodingName(content.Decoding) + ".");
+}
+
+void TfrmPreview::ShowFailure(const std::string& why) {
+    SetItemText(IDC_PVTITLE, "Nothing to show");
+    SetItemText(IDC_PVDESCRIPTION, why);
+    SetStatus("");
+    // A channel that cannot be previewed may still be subscribed.
+    EnableItem(IDC_PVSUBSCRIBE, static_cast<bool>(OnSubscribe));
+}
+
+void TfrmPreview::SetStatus(const std::string& text) { SetItemText(IDC_PVSTATUS, text); }
+
+void TfrmPreview::btnCancelClick() {
+    if (!Loading()) return Close();
+    StopFetch();
+    ShowFailure(GaveUpText(TFetchVerdict::Stopped, TFetchStage::Starting, limits_));
+}
+
+void TfrmPreview::btnSubscribeClick() {
+    if (OnSubscribe) OnSubscribe(title_, url_);
+}
+
+void TfrmPreview::OpenSelected() {
+    const int sel = ListView_GetNextItem(lvItems(), -1, LVNI_SELECTED);
+    if (sel < 0 || sel >= static_cast<int>(links_.size())) return;
+    const std::wstring& link = links_[static_cast<size_t>(sel)];
+    if (link.empty()) return SetStatus("This item has no link.");
+    if (!IsWebLink(link)) return SetStatus("Not opened: the link is not an http or https address.");
+    if (!OpenLink || !OpenLink(link)) return SetStatus("The link could not be opened.");
+    SetStatus("The link was opened in the default browser.");
+}
+
+LRESULT TfrmPreview::lvItemsDblClick(NMHDR&) {
+    OpenSelected();
+    return 0;
+}

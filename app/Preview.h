@@ -1,0 +1,96 @@
+#pragma once
+// The channel preview: a modeless window that downloads one channel of the
+// directory on a worker thread of its own, reads it with the channel parsers
+// and shows its title, description and items, or says in the window why
+// there is nothing to show. Enter or a double click opens an item's http or
+// https link in the default browser; Subscribe subscribes the channel as the
+// browser's Enter does. Closing it cancels its download and frees everything.
+//
+// The download has a private stop signal: it never opens, signals or waits
+// on the directory download's named events, so a preview and a directory
+// download in any instance cannot stop each other. The worker only fetches;
+// the body is read on the GUI thread, which owns the parser registry (see
+// ReadChannel), once the worker has finished.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/PreviewLogic.h"
+#include "app/PreviewRes.h"
+#include "download/FetchWatch.h"
+#include "platform/Forms.h"
+
+namespace platform {
+class TThread;
+}
+
+class TfrmPreview : public platform::TForm {
+public:
+    // The channel as the directory lists it (its Title and URL, ANSI).
+    TfrmPreview(std::string title, std::string url, const TFetchLimits& limits = {});
+    ~TfrmPreview() override;
+
+    // Subscribe: runs the browser's subscription for this channel. Without
+    // one the button is disabled.
+    std::function<void(const std::string& title, const std::string& url)> OnSubscribe;
+    // The window was closed (it is hidden now): whoever holds it frees it
+    // later, outside this window's own handlers.
+    std::function<void(TfrmPreview&)> OnClosed;
+    // Opens a link that passed IsWebLink; false when it could not be opened.
+    // ShellExecute's "open" unless replaced.
+    std::function<bool(const std::wstring& link)> OpenLink;
+
+    const std::string& ChannelTitle() const noexcept { return title_; }
+    const std::string& ChannelURL() const noexcept { return url_; }
+    // True while the download runs.
+    bool Loading() const noexcept { return static_cast<bool>(fetch_); }
+    // True once the channel was read and is shown.
+    bool Shown() const noexcept { return shown_; }
+
+    // The text the preview shows, decoded (for the window and for tests).
+    const std::wstring& TitleText() const noexcept { return titleText_; }
+
+protected:
+    void FormCreate() override;
+    void FormDestroy() override;
+    void FormResize(int clientWidth, int clientHeight) override;
+    bool FormCloseQuery() override;
+    bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    struct TFetchState;
+
+    void StartFetch();
+    // Looks at the download: its progress, its end, or a limit that passed.
+    void WatchFetch();
+    // Gives the download up, whatever it is doing; the worker finds nothing
+    // of this window when it wakes.
+    void StopFetch();
+    void ShowChannel(const TPreviewContent& content);
+    void ShowFailure(const std::string& why);
+    void SetStatus(const std::string& text);
+    void LoadingEnded();
+
+    void btnCancelClick();
+    void btnSubscribeClick();
+    void OpenSelected();
+    LRESULT lvItemsDblClick(NMHDR& n);
+    HWND lvItems() const { return Item(IDC_PVITEMS); }
+
+    const std::string title_;
+    const std::string url_;
+    const TFetchLimits limits_;
+    std::shared_ptr<TFetchState> fetch_;
+    std::unique_ptr<platform::TThread> worker_;
+    bool shown_ = false;
+    bool closed_ = false;
+    std::wstring titleText_;
+    std::vector<std::wstring> links_;  // of the rows, in row order
+};
+
+// Windows' conversion of `bytes` in `codePage` (kCodePageAnsi: the ANSI code
+// page); a code page the system lacks falls back to the ANSI one.
+std::wstring DecodeText(const std::string& bytes, unsigned codePage);

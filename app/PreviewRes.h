@@ -1,0 +1,11 @@
+#pragma once
+// Resource ids of the channel preview window (the browser's are in
+// BrowserRes.h, 400 and up; the preview takes 440 and 1400 up).
+#define IDD_PREVIEW             440
+#define IDC_PVTITLE             1401
+#define IDC_PVDESCRIPTION       1402
+#define IDC_PVITEMS             1403
+#define IDC_PVSTATUS            1404
+#define IDC_PVSUBSCRIBE         1405
+// Cancel while the channel loads, Close afterwards; Esc reaches it either way.
+#define IDC_PVCANCEL            IDCANCEL

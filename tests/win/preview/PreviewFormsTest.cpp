@@ -1,0 +1,560 @@
+// The channel preview, opened from the real browser window and fed by a
+// loopback server: each of the five formats shown through the wide-character
+// controls, the failures said in the window, Cancel at once on a stalled
+// server, the browser usable meanwhile, links opened only when they are web
+// links, Subscribe as the browser's own, and nothing left behind.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LookfarTexts.h"
+#include "LoopbackHttpServer.h"
+#include "PreviewFeeds.h"
+#include "Screenshot.h"
+#include "WinTestUtil.h"
+#include "WindowDriver.h"
+#include "app/AddFeeds.h"
+#include "app/Browser.h"
+#include "app/BrowserRes.h"
+#include "app/Preview.h"
+#include "app/PreviewRes.h"
+#include "download/InternetUtils.h"
+#include "news/XMLNews.h"
+#include "platform/Application.h"
+#include "platform/Event.h"
+#include "platform/Registry.h"
+#include "platform/Thread.h"
+#include "sidebar/ConfigurationWin.h"
+#include "sidebar/HiddenWindow.h"
+
+using platform::Application;
+using testutil::HttpRoute;
+using testutil::ModalDriver;
+using testutil::PumpUntil;
+
+namespace {
+
+class TTestParser : public TFeedsParser {
+public:
+    bool CanParse(TXmlDDocument&) override { return false; }
+    const char* ClassName() const noexcept override { return "TTestParser"; }
+    void Add(const std::string& title, const std::string& url) {
+        auto rec = NewChannelRec();
+        rec->Title = title;
+        rec->Description = "A channel to preview";
+        rec->URL = url;
+        Channels.Add(std::move(rec));
+    }
+};
+
+std::wstring Utf8(const std::string& s) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::wstring WindowTextW(HWND h) {
+    std::wstring w(static_cast<size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+    w.resize(static_cast<size_t>(GetWindowTextW(h, w.data(), static_cast<int>(w.size()))));
+    return w;
+}
+
+// A cell of a list view, asked for with the wide-character message.
+std::wstring CellW(HWND lv, int row, int sub) {
+    wchar_t buf[1024] = {};
+    LVITEMW it{};
+    it.iSubItem = sub;
+    it.pszText = buf;
+    it.cchTextMax = 1024;
+    SendMessageW(lv, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&it));
+    return buf;
+}
+
+int ThreadsOfThisProcess() {
+    const platform::TKernelHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 e{};
+    e.dwSize = sizeof e;
+    int n = 0;
+    for (BOOL ok = Thread32First(snap.Get(), &e); ok; ok = Thread32Next(snap.Get(), &e))
+        if (e.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+    return n;
+}
+
+// What the process holds. Wine 8 answers GetProcessHandleCount and
+// GetGuiResources with 0, so where they do, the objects are counted one by
+// one: kernel handles by probing the handle values (multiples of 4), GDI
+// objects by probing the handle table's slots (a handle without its
+// generation names whatever the slot holds), USER objects as this process's
+// windows, children included.
+struct TResources {
+    DWORD handles = 0, gdi = 0, user = 0;
+    int threads = 0;
+};
+
+DWORD KernelHandles() {
+    DWORD n = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &n) && n > 0) return n;
+    for (uintptr_t v = 4; v < 0x20000; v += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags)) ++n;
+    }
+    return n;
+}
+
+DWORD GdiObjects() {
+    if (const DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return n;
+    DWORD n = 0;
+    for (uintptr_t v = 1; v < 0x10000; ++v)
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(v))) ++n;
+    return n;
+}
+
+BOOL CALLBACK CountChild(HWND, LPARAM n) {
+    ++*reinterpret_cast<DWORD*>(n);
+    return TRUE;
+}
+
+DWORD UserObjects() {
+    if (const DWORD n = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)) return n;
+    DWORD n = 0;
+    for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
+        ++n;
+        EnumChildWindows(h, CountChild, reinterpret_cast<LPARAM>(&n));
+    }
+    return n;
+}
+
+// One request through WinInet itself, read to its end and closed. Wine 8's
+// WinInet keeps a kernel handle of every request for the life of the process
+// (measured: one per request, with nothing of ours involved), so the count
+// after N fetches is measured against what WinInet alone leaves.
+void RawWinInetFetch(const std::string& url) {
+    const HINTERNET root = InternetOpenA("Mozilla/3.0 (compatible)", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    const HINTERNET request = InternetOpenUrlA(root, url.c_str(), nullptr, 0,
+                                               INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE, 0);
+    char buffer[8192];
+    DWORD got = 0;
+    while (request && InternetReadFile(request, buffer, sizeof buffer, &got) && got) {
+    }
+    if (request) InternetCloseHandle(request);
+    if (root) InternetCloseHandle(root);
+}
+
+TResources Measure() {
+    TResources r;
+    r.handles = KernelHandles();
+    r.gdi = GdiObjects();
+    r.user = UserObjects();
+    r.threads = ThreadsOfThisProcess();
+    return r;
+}
+
+class PreviewForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
+        for (const preview_feeds::TFeed& f : preview_feeds::Feeds()) {
+            HttpRoute r;
+            r.body = f.body;
+            server_.Route(std::string("/") + f.name, r);
+            parser_.Add(std::string(f.name) + " channel", server_.Url(std::string("/") + f.name));
+        }
+    }
+    void TearDown() override {
+        browser_.reset();
+        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
+    }
+
+    void Open() {
+        browser_ = platform::CreateForm<TfrmBrowser>();
+        browser_->Parser = &parser_;
+        browser_->PreviewLimits.ConnectTimeoutMs = 20000;
+        browser_->Show();
+        Application().ProcessMessages();
+    }
+    HWND List() const { return browser_->Item(IDC_LVBROWSER); }
+    int RowOf(const std::string& title) const {
+        for (int i = 0; i < parser_.Channels.Count(); ++i)
+            if (parser_.Channels[i].Title == title) return i;
+        return -1;
+    }
+    void Select(int row) {
+        ListView_SetItemState(List(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        Application().ProcessMessages();
+    }
+    // Selects the channel and chooses Preview; the new preview window.
+    TfrmPreview& Preview(const std::string& title) {
+        Select(RowOf(title));
+        const size_t before = browser_->PreviewCount();
+        SendMessageA(browser_->Handle(), WM_COMMAND, IDM_PREVIEW, 0);
+        EXPECT_EQ(browser_->PreviewCount(), before + 1);
+        return browser_->PreviewAt(browser_->PreviewCount() - 1);
+    }
+    static bool WaitLoaded(TfrmPreview& p) {
+        return PumpUntil([&p] { return !p.Loading(); }, 20000);
+    }
+    static std::string Description(TfrmPreview& p) { return p.ItemText(IDC_PVDESCRIPTION); }
+    void Close(TfrmPreview& p) {
+        const size_t before = browser_->PreviewCount();
+        PostMessageA(p.Handle(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(PumpUntil([&] { return browser_->PreviewCount() == before - 1; }, 5000));
+    }
+
+    testutil::LoopbackHttpServer server_;
+    TTestParser parser_;
+    platform::FormPtr<TfrmBrowser> browser_;
+};
+
+}  // namespace
+
+// Every format, with the directory download's named stop event signalled the
+// whole time: a preview neither heeds nor touches it.
+TEST_F(PreviewForms, EachFormatShowsItsChannelAndItemsThroughTheWideControls) {
+    platform::TEvent namedStop(StopEventName, true, false);
+    namedStop.SetEvent();
+    Open();
+    for (const preview_feeds::TFeed& f : preview_feeds::Feeds()) {
+        SCOPED_TRACE(f.name);
+        TfrmPreview& p = Preview(std::string(f.name) + " channel");
+        EXPECT_EQ(p.Caption(), std::string(f.name) + " channel - Preview");
+        ASSERT_TRUE(WaitLoaded(p));
+        ASSERT_TRUE(p.Shown()) << Description(p);
+        // A channel without a title (WDDX has none) shows the directory's name.
+        const std::wstring title = f.title.empty() ? Utf8(std::string(f.name) + " channel") : Utf8(f.title);
+        EXPECT_EQ(WindowTextW(p.Item(IDC_PVTITLE)), title);
+        EXPECT_EQ(WindowTextW(p.Item(IDC_PVDESCRIPTION)), Utf8(f.description));
+        const HWND lv = p.Item(IDC_PVITEMS);
+        ASSERT_EQ(ListView_GetItemCount(lv), static_cast<int>(f.items.size()));
+        for (size_t i = 0; i < f.items.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(CellW(lv, static_cast<int>(i), 0), Utf8(f.items[i].Title));
+            EXPECT_EQ(CellW(lv, static_cast<int>(i), 1), Utf8(f.items[i].Link));
+            EXPECT_EQ(CellW(lv, static_cast<int>(i), 2), Utf8(f.items[i].Description));
+        }
+        EXPECT_EQ(p.ItemText(IDC_PVSTATUS).rfind(std::string(f.name) + " channel, ", 0), 0u) << p.ItemText(IDC_PVSTATUS);
+        EXPECT_TRUE(IsWindowEnabled(p.Item(IDC_PVSUBSCRIBE)));
+        EXPECT_EQ(p.ItemText(IDCANCEL), "Close");
+        if (std::string(f.name) == "RDF") {
+            // The non-ASCII letters, exactly: U+00E9, U+00FC, Cyrillic, U+00E8.
+            EXPECT_EQ(WindowTextW(p.Item(IDC_PVTITLE)), L"Caf\u00E9 M\u00FCller \u041D\u043E\u0432\u043E\u0441\u0442\u0438");
+            EXPECT_EQ(CellW(lv, 0, 0), L"Caf\u00E9 cr\u00E8me");
+            testutil::Shot(p.Handle(), "preview-loaded");
+        }
+        Close(p);
+    }
+    EXPECT_TRUE(namedStop.IsSet());  // nobody reset it
+}
+
+TEST_F(PreviewForms, WhenThereIsNothingToShowTheWindowSaysWhy) {
+    HttpRoute missing;
+    missing.status = 404;
+    missing.body = "<html><body>Not here</body></html>";
+    missing.contentType = "text/html";
+    server_.Route("/missing", missing);
+    HttpRoute unsupported;
+    unsupported.body = preview_feeds::kUnsupported;
+    server_.Route("/page", unsupported);
+    HttpRoute malformed;
+    malformed.body = preview_feeds::kMalformed;
+    server_.Route("/broken", malformed);
+    parser_.Add("Missing", server_.Url("/missing"));
+    parser_.Add("Page", server_.Url("/page"));
+    parser_.Add("Broken", server_.Url("/broken"));
+    parser_.Add("Nobody", "http://127.0.0.1:" + std::to_string(testutil::UnusedLoopbackPort()) + "/feed.xml");
+    struct Case {
+        const char* channel;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"Missing", "The server answered with status 404 (Not Found)."},
+        {"Page", "This is not a channel format this program reads: the document's root element is <html>."},
+        {"Broken", "The document is not well-formed XML. Error in the XML document: the end tag does not match "
+                   "the start tag (at byte 36)."},
+        {"Nobody", "Could not connect to the server."},
+    };
+    Open();
+    const size_t windowsBefore = testutil::TopLevelWindowsOf(GetCurrentProcessId()).size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        TfrmPreview& p = Preview(c.channel);
+        ASSERT_TRUE(WaitLoaded(p));
+        EXPECT_FALSE(p.Shown());
+        EXPECT_EQ(p.ItemText(IDC_PVTITLE), "Nothing to show");
+        EXPECT_EQ(Description(p), c.why);
+        EXPECT_EQ(ListView_GetItemCount(p.Item(IDC_PVITEMS)), 0);
+        // In the window, not in a box: the preview is the only new window.
+        EXPECT_EQ(testutil::TopLevelWindowsOf(GetCurrentProcessId()).size(), windowsBefore + 1);
+        if (std::string(c.channel) == "Broken") testutil::Shot(p.Handle(), "preview-error");
+        Close(p);
+    }
+}
+
+// A channel near the size limit with far more items than anyone reads: the
+// window lists the first ones and says how many there are. The time it takes
+// is printed, not judged.
+TEST_F(PreviewForms, AHugeChannelListsItsFirstItemsAndSaysHowManyThereAre) {
+    const size_t total = 150000;
+    std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>Huge</title>";
+    for (size_t i = 0; i < total; ++i)
+        body += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.com/items/" +
+                std::to_string(i) + "</link><description>Some words about this item.</description></item>\n";
+    body += "</channel></rss>";
+    HttpRoute huge;
+    huge.body = body;
+    server_.Route("/huge", huge);
+    parser_.Add("Huge", server_.Url("/huge"));
+    Open();
+    const ULONGLONG start = GetTickCount64();
+    TfrmPreview& p = Preview("Huge");
+    ASSERT_TRUE(WaitLoaded(p));
+    ASSERT_TRUE(p.Shown()) << Description(p);
+    std::printf("  %zu bytes, %zu items: fetched, read and listed in %llu ms\n", body.size(), total,
+                GetTickCount64() - start);
+    EXPECT_EQ(ListView_GetItemCount(p.Item(IDC_PVITEMS)), static_cast<int>(kPreviewMaxItems));
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS),
+              "RSS channel, " + std::to_string(kPreviewMaxItems) + " of 150000 items, UTF-8.");
+    Close(p);
+}
+
+// A server that sends half a channel and goes silent: the window shows the
+// progress, and Cancel ends the preview's part at once, while the browser
+// sorts and selects as ever; the directory download's stop event is never
+// made by the preview.
+TEST_F(PreviewForms, CancelOnAStalledServerWorksAtOnceAndTheBrowserStaysUsable) {
+    const std::string& body = preview_feeds::Feeds()[1].body;
+    server_.Route("/stall", testutil::StallingRoute(body, body.size() / 2, 16));
+    parser_.Add("Stalling", server_.Url("/stall"));
+    Open();
+    TfrmPreview& p = Preview("Stalling");
+    ASSERT_TRUE(PumpUntil([&] { return p.ItemText(IDC_PVSTATUS).rfind("Downloading: ", 0) == 0; }, 10000))
+        << p.ItemText(IDC_PVSTATUS);
+    EXPECT_TRUE(p.Loading());
+    EXPECT_EQ(p.ItemText(IDCANCEL), "Cancel");
+    testutil::Shot(p.Handle(), "preview-loading");
+    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, StopEventName), nullptr) << "the preview made the named stop event";
+
+    // The browser answers meanwhile: a header click sorts, a selection shows
+    // its URL.
+    SetActiveWindow(browser_->Handle());
+    const uint8_t column = browser_->SortColumn();
+    const bool descending = browser_->SortDescending();
+    NMLISTVIEW click{};
+    click.hdr = {List(), IDC_LVBROWSER, static_cast<UINT>(LVN_COLUMNCLICK)};
+    click.iSubItem = 0;
+    SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(browser_->SortColumn(), column);
+    EXPECT_NE(browser_->SortDescending(), descending);
+    EXPECT_EQ(parser_.Channels[0].Title, "WDDX channel");  // descending by name
+    Select(RowOf("RSS channel"));
+    char panel[256] = {};
+    SendMessageA(browser_->Item(IDC_SBSTATUS), SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(panel));
+    EXPECT_EQ(std::string(panel), server_.Url("/RSS"));
+    EXPECT_TRUE(p.Loading());
+
+    // Cancel: done when the click returns.
+    const DWORD start = GetTickCount();
+    SendMessageA(p.Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(p.Item(IDCANCEL)));
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_FALSE(p.Loading());
+    EXPECT_EQ(Description(p), "Cancelled.");
+    EXPECT_EQ(p.ItemText(IDCANCEL), "Close");
+    // Close now closes, and frees the window.
+    SendMessageA(p.Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(p.Item(IDCANCEL)));
+    EXPECT_TRUE(PumpUntil([&] { return browser_->PreviewCount() == 0; }, 5000));
+}
+
+TEST_F(PreviewForms, CtrlPOpensAPreviewOnlyWithASelection) {
+    Open();
+    EXPECT_FALSE(browser_->PreviewEnabled());
+    SetForegroundWindow(browser_->Handle());
+    SetFocus(List());
+    auto ctrlP = [this] {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        PostMessageA(List(), WM_KEYDOWN, 'P', 1);
+        PostMessageA(List(), WM_KEYUP, 'P', 0xC0000001);
+        Application().ProcessMessages();
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    };
+    ctrlP();
+    EXPECT_EQ(browser_->PreviewCount(), 0u);
+    Select(RowOf("RSS channel"));
+    EXPECT_TRUE(browser_->PreviewEnabled());
+    ctrlP();
+    ASSERT_EQ(browser_->PreviewCount(), 1u);
+    EXPECT_EQ(browser_->PreviewAt(0).ChannelURL(), server_.Url("/RSS"));
+    // A second one may be open beside it.
+    SetFocus(List());
+    ctrlP();
+    EXPECT_EQ(browser_->PreviewCount(), 2u);
+    for (size_t i = 0; i < browser_->PreviewCount(); ++i) EXPECT_TRUE(WaitLoaded(browser_->PreviewAt(i)));
+}
+
+TEST_F(PreviewForms, EnterAndDoubleClickOpenOnlyWebLinks) {
+    Open();
+    TfrmPreview& p = Preview("RSS channel");
+    ASSERT_TRUE(WaitLoaded(p));
+    std::vector<std::wstring> opened;
+    p.OpenLink = [&opened](const std::wstring& link) {
+        opened.push_back(link);
+        return true;
+    };
+    const HWND lv = p.Item(IDC_PVITEMS);
+    auto selectItem = [&](int row) {
+        ListView_SetItemState(lv, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        SetFocus(lv);
+    };
+    // Enter, as the dialog manager turns it into IDOK.
+    selectItem(0);
+    PostMessageA(lv, WM_KEYDOWN, VK_RETURN, 1);
+    Application().ProcessMessages();
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"http://rss.example/gale"}));
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS), "The link was opened in the default browser.");
+    // A double click on a row, as the mouse gives it.
+    selectItem(1);
+    RECT r{};
+    ListView_GetItemRect(lv, 1, &r, LVIR_LABEL);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(lv, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(lv, WM_LBUTTONUP, 0, at);
+    SendMessageA(lv, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageA(lv, WM_LBUTTONUP, 0, at);
+    Application().ProcessMessages();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], L"https://rss.example/calm");
+    // javascript: is refused with a word in the status line.
+    selectItem(2);
+    PostMessageA(lv, WM_KEYDOWN, VK_RETURN, 1);
+    Application().ProcessMessages();
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS), "Not opened: the link is not an http or https address.");
+}
+
+TEST_F(PreviewForms, SubscribeFromThePreviewIsTheBrowsersSubscription) {
+    testutil::PutSidebarTab("Tab0", "Start page", "http://start.example/", "", true);
+    THiddenWindow listener;
+    int notices = 0;
+    listener.OnChange = [&](THiddenWindow&) { ++notices; };
+    Open();
+    TfrmPreview& p = Preview("CDF channel");
+    ASSERT_TRUE(WaitLoaded(p));
+    std::string shownTitle, shownURL;
+    ModalDriver driver(testutil::kAddCaption, [&](HWND h) {
+        shownTitle = testutil::TextOf(GetDlgItem(h, IDC_EDTITLE));
+        shownURL = testutil::TextOf(GetDlgItem(h, IDC_EDURL));
+        PostMessageA(h, WM_COMMAND, IDOK, 0);
+    });
+    PostMessageA(p.Handle(), WM_COMMAND, MAKEWPARAM(IDC_PVSUBSCRIBE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(p.Item(IDC_PVSUBSCRIBE)));
+    PumpUntil([&] { return notices > 0; }, 10000);
+    ASSERT_TRUE(driver.Seen());
+    // The directory's title, as the browser's Enter offers it.
+    EXPECT_EQ(shownTitle, "CDF channel");
+    EXPECT_EQ(shownURL, server_.Url("/CDF"));
+    EXPECT_EQ(testutil::StoredSidebarTabs(),
+              (std::vector<std::string>{"Tab0:Start page|http://start.example/||1",
+                                        "Tab1:CDF channel|" + server_.Url("/CDF") + "||1"}));
+    EXPECT_EQ(notices, 1);
+    // The browser's row shows the mark now.
+    LVITEMA item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = RowOf("CDF channel");
+    SendMessageA(List(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.iImage, kSubscribedImage);
+}
+
+// Previews one after another, each cancelled mid-download or closed after
+// loading, and the browser closed with one still loading: handles, GDI and
+// USER objects and threads come back to where they were.
+TEST_F(PreviewForms, PreviewsOneAfterAnotherLeakNothing) {
+    testutil::HttpGate gate;
+    const std::string& body = preview_feeds::Feeds()[1].body;
+    server_.Route("/gated", testutil::GatedRoute(body, gate, 64));
+    parser_.Add("Gated", server_.Url("/gated"));
+    Open();
+    // Warm up: WinInet and the list view make what they keep for the process.
+    {
+        TfrmPreview& p = Preview("RSS channel");
+        ASSERT_TRUE(WaitLoaded(p));
+        Close(p);
+    }
+    const DWORD beforeRaw = KernelHandles();
+    constexpr int kRawFetches = 3;
+    for (int i = 0; i < kRawFetches; ++i) RawWinInetFetch(server_.Url("/RSS"));
+    const DWORD residue = (KernelHandles() - beforeRaw) / kRawFetches;
+    EXPECT_LE(residue, 1u) << "WinInet keeps more than it did";
+    const TResources before = Measure();
+    constexpr int kRounds = 6;
+    for (int i = 0; i < kRounds; ++i) {
+        SCOPED_TRACE(i);
+        if (i % 2 == 0) {
+            TfrmPreview& p = Preview("Gated");
+            ASSERT_TRUE(PumpUntil([&] { return p.ItemText(IDC_PVSTATUS).rfind("Downloading: ", 0) == 0; }, 10000));
+            Close(p);  // mid-download
+        } else {
+            TfrmPreview& p = Preview("RSS channel");
+            ASSERT_TRUE(WaitLoaded(p));
+            ASSERT_TRUE(p.Shown());
+            Close(p);
+        }
+    }
+    // The cancelled workers wait in WinInet until the server goes on; then
+    // they find their fetch given up and end.
+    gate.Open();
+    TResources after{};
+    PumpUntil([&] {
+        after = Measure();
+        return after.threads <= before.threads && after.handles <= before.handles + kRounds * residue;
+    }, 15000);
+    EXPECT_LE(after.threads, before.threads);
+    EXPECT_LE(after.handles, before.handles + kRounds * residue);
+    EXPECT_LE(after.gdi, before.gdi);
+    EXPECT_LE(after.user, before.user);
+    std::printf("before: %lu handles, %lu GDI, %lu USER, %d threads; after %d previews: %lu, %lu, %lu, %d "
+                "(WinInet alone keeps %lu handle per request)\n",
+                before.handles, before.gdi, before.user, before.threads, kRounds, after.handles, after.gdi,
+                after.user, after.threads, residue);
+}
+
+// The counts see one more object of each kind, so a leak cannot hide from them.
+TEST(PreviewResources, TheCountsSeeOneObjectMore) {
+    const TResources before = Measure();
+    const platform::TEvent event("", true, false);
+    const HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    const HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    platform::TEvent quit("", true, false);
+    platform::TThread thread([&quit] { quit.WaitFor(INFINITE); });
+    thread.Resume();
+    const TResources during = Measure();
+    quit.SetEvent();
+    thread.WaitFor();
+    DestroyWindow(window);
+    DeleteObject(brush);
+    EXPECT_GT(during.handles, before.handles);
+    EXPECT_EQ(during.gdi, before.gdi + 1);
+    EXPECT_EQ(during.user, before.user + 1);
+    EXPECT_EQ(during.threads, before.threads + 1);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    Application().Initialize();
+    RegisterSidebarChangeMessage();
+    RegisterHiddenWindowClass();
+    XMLNewsInitialize();
+    const int rc = RUN_ALL_TESTS();
+    XMLNewsFinalize();
+    UnregisterHiddenWindowClass();
+    return rc;
+}
