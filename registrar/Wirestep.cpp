@@ -51,6 +51,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         // exit code says the registration is incomplete.
         MessageBoxA(nullptr, e.what(), "Wirestep", MB_OK | MB_ICONERROR);
         return 1;
+    } catch (...) {
+        // WinMain is the last edge: nothing may escape into the runtime,
+        // whatever was thrown.
+        MessageBoxA(nullptr, "The context-menu entries could not be registered.", "Wirestep",
+                    MB_OK | MB_ICONERROR);
+        return 1;
     }
     return 0;
 }
