@@ -301,20 +301,26 @@ private:
     int GatherNotingAmp(TSpan& Field, char Stop) {
         const char* p = p_;
 #ifdef XMLSCAN_SIMD
-        bool amp = false;
-        for (; end_ - p >= 16; p += 16) {
+        // Both bytes in one test per sixteen: an "&" is rare, and once one
+        // is seen only Stop is looked for.
+        const char* const blocks = p + ((end_ - p) & ~static_cast<ptrdiff_t>(15));
+        const __m128i stopBytes = _mm_set1_epi8(Stop);
+        const __m128i ampBytes = _mm_set1_epi8('&');
+        for (; p != blocks; p += 16) {
             const __m128i x = Load16(p);
-            const unsigned stop = ByteMask(x, Stop);
-            const unsigned amps = ByteMask(x, '&');
-            if (stop) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
-                amp = amp || (amps & ((1u << at) - 1)) != 0;
-                Field.Extend(p_, p + at);
-                Field.noAmp = !amp;
-                p_ = p + at + 1;
-                return static_cast<unsigned char>(Stop);
+            const unsigned hits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, stopBytes), _mm_cmpeq_epi8(x, ampBytes))));
+            if (!hits) continue;
+            const char* hit = p + __builtin_ctz(hits);
+            if (*hit != Stop) {
+                // An "&" came first.
+                for (; p != blocks; p += 16) {
+                    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(p), stopBytes)));
+                    if (stop) return GatherEnd(Field, p + __builtin_ctz(stop), false);
+                }
+                break;
             }
-            amp = amp || amps != 0;
+            return GatherEnd(Field, hit, true);
         }
 #endif
         // The rest (or all, without SSE2): memchr, which does not look for
@@ -325,6 +331,13 @@ private:
         Field.noAmp = false;
         p_ = hit ? hit + 1 : end_;
         return hit ? static_cast<unsigned char>(Stop) : -1;
+    }
+    // Field gathered up to Stop, which is consumed and returned.
+    int GatherEnd(TSpan& Field, const char* Stop, bool NoAmp) {
+        Field.Extend(p_, Stop);
+        Field.noAmp = NoAmp;
+        p_ = Stop + 1;
+        return static_cast<unsigned char>(*Stop);
     }
 
     // The first byte of [P, End) in Stop, or End. Four bytes per bounds test:
