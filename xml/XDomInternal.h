@@ -176,6 +176,11 @@ private:
     // entities decoded when Decode is set (it is not when the bytes are known
     // to hold no "&").
     TNodeString Bytes(std::string_view Raw, bool Decode);
+    // Raw (at most UINT32_MAX bytes, not empty) as an arena block of
+    // TNodeString, decoded from its first "&" at Amp on (nullptr: none).
+    uintptr_t InArena(std::string_view Raw, const char* Amp);
+    // Text that is not its element's only child, or may be indentation.
+    void OtherText(TXmlDNode* Parent, std::string_view Raw, bool NoAmp);
     void* Slot(TXmlDNode* Parent, size_t Size);
     void Append(TXmlDNode* Parent, TXmlDNode* Node);
     void ChildText(TXmlDNode* Parent, TNodeString&& Text, bool CData);

@@ -125,6 +125,21 @@ TLoadedName* TNodeBuilder::LookUp(std::string_view Text) {
     return name;
 }
 
+XMLSCAN_INLINE uintptr_t TNodeBuilder::InArena(std::string_view Raw, const char* Amp) {
+    char* block = arena_.AllocateBytes(sizeof(uint32_t) + Raw.size());
+    char* out = block + sizeof(uint32_t);
+    uint32_t length;
+    if (Amp) {
+        length = static_cast<uint32_t>(Unescape(out, Raw, Amp));
+        arena_.Shrink(block, sizeof(uint32_t) + length);
+    } else {
+        xmlscan::CopyBytes(out, Raw.data(), Raw.size());
+        length = static_cast<uint32_t>(Raw.size());
+    }
+    std::memcpy(block, &length, sizeof length);
+    return reinterpret_cast<uintptr_t>(block);
+}
+
 XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, bool Decode) {
     if (Raw.empty()) return TNodeString();
     const char* amp = Decode ? static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size())) : nullptr;
@@ -133,18 +148,7 @@ XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, bool Decode
         std::string text = amp ? XmlUnescape(Raw) : std::string(Raw);
         return TNodeString(text);
     }
-    char* block = arena_.AllocateBytes(sizeof(uint32_t) + Raw.size());
-    char* out = block + sizeof(uint32_t);
-    uint32_t length;
-    if (amp) {
-        length = static_cast<uint32_t>(Unescape(out, Raw, amp));
-        arena_.Shrink(block, sizeof(uint32_t) + length);
-    } else {
-        xmlscan::CopyBytes(out, Raw.data(), Raw.size());
-        length = static_cast<uint32_t>(Raw.size());
-    }
-    std::memcpy(block, &length, sizeof length);
-    return TNodeString::Adopt(reinterpret_cast<uintptr_t>(block));
+    return TNodeString::Adopt(InArena(Raw, amp));
 }
 
 bool TNodeBuilder::Keeps(std::string_view Raw) const {
@@ -197,8 +201,21 @@ XMLSCAN_INLINE TXmlDElement* TNodeBuilder::Element(TXmlDNode* Parent, std::strin
     return e;
 }
 
+// The common text first, on a short path: it starts with a letter (so it is
+// kept without looking further) and is its element's first child, kept in
+// compact form. The rest takes OtherText.
 void TNodeBuilder::Text(TXmlDNode* Parent, std::string_view Raw, bool NoAmp) {
-    // Text that starts with a letter is kept without looking further.
+    if (Raw.empty() || xmlscan::IsBlank(Raw[0]) || Parent->children_.first || Parent->nodeType_ != ntElement ||
+        Raw.size() > UINT32_MAX) {
+        OtherText(Parent, Raw, NoAmp);
+        return;
+    }
+    const char* amp = NoAmp ? nullptr : static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size()));
+    Parent->children_.text = InArena(Raw, amp);
+    Parent->flags_ |= TXmlDNode::kCompactText;
+}
+
+void TNodeBuilder::OtherText(TXmlDNode* Parent, std::string_view Raw, bool NoAmp) {
     if ((!Raw.empty() && !xmlscan::IsBlank(Raw[0])) || Keeps(Raw)) ChildText(Parent, Bytes(Raw, !NoAmp), false);
 }
 
