@@ -140,9 +140,14 @@ XMLSCAN_INLINE uintptr_t TNodeBuilder::InArena(std::string_view Raw, const char*
     return reinterpret_cast<uintptr_t>(block);
 }
 
-XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, bool Decode) {
+XMLSCAN_INLINE const char* TNodeBuilder::FirstAmp(std::string_view Raw, const char* Amp) {
+    if (Amp == xmlscan::kNoAmp) return nullptr;
+    return Amp ? Amp : static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size()));
+}
+
+XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, const char* Amp) {
     if (Raw.empty()) return TNodeString();
-    const char* amp = Decode ? static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size())) : nullptr;
+    const char* amp = FirstAmp(Raw, Amp);
     if (Raw.size() > UINT32_MAX) {
         // Past what a block's length can say: a string of its own.
         std::string text = amp ? XmlUnescape(Raw) : std::string(Raw);
@@ -204,23 +209,22 @@ XMLSCAN_INLINE TXmlDElement* TNodeBuilder::Element(TXmlDNode* Parent, std::strin
 // The common text first, on a short path: it starts with a letter (so it is
 // kept without looking further) and is its element's first child, kept in
 // compact form. The rest takes OtherText.
-void TNodeBuilder::Text(TXmlDNode* Parent, std::string_view Raw, bool NoAmp) {
+void TNodeBuilder::Text(TXmlDNode* Parent, std::string_view Raw, const char* Amp) {
     if (Raw.empty() || xmlscan::IsBlank(Raw[0]) || Parent->children_.first || Parent->nodeType_ != ntElement ||
         Raw.size() > UINT32_MAX) {
-        OtherText(Parent, Raw, NoAmp);
+        OtherText(Parent, Raw, Amp);
         return;
     }
-    const char* amp = NoAmp ? nullptr : static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size()));
-    Parent->children_.text = InArena(Raw, amp);
+    Parent->children_.text = InArena(Raw, FirstAmp(Raw, Amp));
     Parent->flags_ |= TXmlDNode::kCompactText;
 }
 
-void TNodeBuilder::OtherText(TXmlDNode* Parent, std::string_view Raw, bool NoAmp) {
-    if ((!Raw.empty() && !xmlscan::IsBlank(Raw[0])) || Keeps(Raw)) ChildText(Parent, Bytes(Raw, !NoAmp), false);
+void TNodeBuilder::OtherText(TXmlDNode* Parent, std::string_view Raw, const char* Amp) {
+    if ((!Raw.empty() && !xmlscan::IsBlank(Raw[0])) || Keeps(Raw)) ChildText(Parent, Bytes(Raw, Amp), false);
 }
 
 void TNodeBuilder::CData(TXmlDNode* Parent, std::string_view Data) {
-    ChildText(Parent, Bytes(Data, false), true);
+    ChildText(Parent, Bytes(Data, xmlscan::kNoAmp), true);
 }
 
 XMLSCAN_INLINE void TNodeBuilder::ChildText(TXmlDNode* Parent, TNodeString&& Text, bool IsCData) {
@@ -239,14 +243,14 @@ XMLSCAN_INLINE void TNodeBuilder::ChildText(TXmlDNode* Parent, TNodeString&& Tex
 }
 
 void TNodeBuilder::Comment(TXmlDNode* Parent, std::string_view Data) {
-    TNodeString data = Bytes(Data, false);
+    TNodeString data = Bytes(Data, xmlscan::kNoAmp);
     void* at = Slot(Parent, sizeof(TXmlDComment));
     Append(Parent, new (at) TXmlDComment(std::move(data)));
 }
 
 void TNodeBuilder::Instruction(TXmlDNode* Parent, std::string_view Target, std::string_view Data) {
     TXmlDName* name = LookUp(Target);
-    TNodeString data = Bytes(Data, false);
+    TNodeString data = Bytes(Data, xmlscan::kNoAmp);
     void* at = Slot(Parent, sizeof(TXmlDProcessingInstruction));
     Append(Parent, new (at) TXmlDProcessingInstruction(name, std::move(data)));
 }
@@ -264,11 +268,11 @@ XMLSCAN_INLINE void* TNodeBuilder::Slot(TXmlDNode* Parent, size_t Size) {
     return arena_.AllocateNode(Size);
 }
 
-void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue, bool NoAmp) {
+void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue, const char* Amp) {
     TLoadedName** hint = attributes_.empty() ? &tagName_->firstAttribute
                                              : &static_cast<TLoadedName*>(attributes_.back().name)->nextAttribute;
     TLoadedName* name = Name(NameText, hint);
-    TNodeString value = Bytes(RawValue, !NoAmp);
+    TNodeString value = Bytes(RawValue, Amp);
     if (name->stamp == tag_) {
         // Repeated in this start tag: first position, last value.
         TNodeString::Free(attributes_[name->slot].value);
@@ -347,7 +351,7 @@ public:
     }
     std::string_view Name() const { return state_.Name.View(); }
     std::string_view Value() const { return state_.Value.View(); }
-    bool ValueHasNoAmp() const { return state_.Value.noAmp; }
+    const char* ValueAmp() const { return state_.Value.amp; }
     size_t Depth() const { return state_.OpenElements.size(); }
     int64_t TokenStart() const { return state_.TokenStart; }
 
@@ -362,7 +366,7 @@ public:
     TXmlTokenKind Next() { return r_.ReadToken(); }
     std::string_view Name() const { return r_.Name; }
     std::string_view Value() const { return r_.Value; }
-    bool ValueHasNoAmp() const { return false; }  // not known: the builder looks
+    const char* ValueAmp() const { return nullptr; }  // not known: the builder looks
     size_t Depth() const { return r_.OpenElements.size(); }
     int64_t TokenStart() const { return r_.TokenStart; }
 
@@ -414,7 +418,7 @@ private:
             read = true;
             switch (k) {
             case tkText:
-                b_.Text(e, t_.Value(), t_.ValueHasNoAmp());
+                b_.Text(e, t_.Value(), t_.ValueAmp());
                 break;
             case tkStartTag:
                 LoadElement(e);
@@ -449,7 +453,7 @@ private:
         TXmlTokenKind k;
         try {
             do {
-                b_.Attribute(t_.Name(), t_.Value(), t_.ValueHasNoAmp());
+                b_.Attribute(t_.Name(), t_.Value(), t_.ValueAmp());
                 k = t_.Next();
             } while (k == tkAttribute);
         } catch (...) {
