@@ -268,7 +268,10 @@ XMLSCAN_INLINE void* TNodeBuilder::Slot(TXmlDNode* Parent, size_t Size) {
     return arena_.AllocateNode(Size);
 }
 
-void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue, const char* Amp) {
+// Inlined into the loader's attribute loop, a frame of its own above the
+// element's (not one per nesting level): an outline of a directory has half a
+// dozen attributes, and the call cost a fifth of each.
+XMLSCAN_INLINE void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue, const char* Amp) {
     TLoadedName** hint = attributes_.empty() ? &tagName_->firstAttribute
                                              : &static_cast<TLoadedName*>(attributes_.back().name)->nextAttribute;
     TLoadedName* name = Name(NameText, hint);
