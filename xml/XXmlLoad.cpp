@@ -334,10 +334,18 @@ struct TInPlaceState {
         }
     };
 
+    // The reader's flag for having met the end: in place, the scan is
+    // finished exactly when its source is at the end, which the scanner
+    // tests as well, so the flag is never set.
+    struct TAtEndOnly : TUnread {
+        using TUnread::operator=;
+        explicit operator bool() const { return false; }
+    };
+
     bool DropIndentation = false;
     xmlscan::TSpan Name, Value;
     TUnread FirstPiece, LastPiece, TokenKind;
-    bool Finished = false;
+    TAtEndOnly Finished;
     uint8_t Pending = 0;
     std::vector<xmlscan::TSpan> OpenElements;
     int64_t TokenStart = 0;
@@ -346,7 +354,6 @@ struct TInPlaceState {
 class TInPlaceTokens {
 public:
     TInPlaceTokens(const char* Begin, const char* End, bool DropIndentation) : source_(Begin, End) {
-        state_.Finished = Begin == End;
         state_.DropIndentation = DropIndentation;
     }
     XMLSCAN_INLINE TXmlTokenKind Next() {
