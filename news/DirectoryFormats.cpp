@@ -60,10 +60,10 @@ bool TOPMLFeedsParser::Parse(TXmlDDocument& doc) {
             if (!Named(*c, "outline")) continue;
             auto rec = NewChannelRec();
             // An element holds at most one attribute of a name, so three hits
-            // mean all three attributes are there. The reader leaves a loaded
-            // outline's attributes packed.
+            // mean all three attributes are there, and none of the rest is
+            // read. The reader leaves a loaded outline's attributes packed.
             int found = 0;
-            for (TXmlDAttributeReader a(*c); a.Next();) {
+            for (TXmlDAttributeReader a(*c); found < 3 && a.Next();) {
                 if (a.Name() == "text") {
                     rec->Title = a.Value();
                     ++found;

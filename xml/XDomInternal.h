@@ -150,8 +150,10 @@ public:
 
     TXmlDElement* Element(TXmlDNode* Parent, std::string_view Name);
     // Raw text as the tokenizer delivers it: dropped when it is indentation,
-    // else decoded (NoAmp: known to hold no entity).
-    void Text(TXmlDNode* Parent, std::string_view Raw, bool NoAmp);
+    // else decoded. Amp, here and for attribute values, is what the
+    // tokenizer saw of "&" while scanning (xmlscan::TSpan::amp): the first
+    // one, xmlscan::kNoAmp for none, or nullptr when it did not look.
+    void Text(TXmlDNode* Parent, std::string_view Raw, const char* Amp);
     void CData(TXmlDNode* Parent, std::string_view Data);
     void Comment(TXmlDNode* Parent, std::string_view Data);
     void Instruction(TXmlDNode* Parent, std::string_view Target, std::string_view Data);
@@ -160,7 +162,7 @@ public:
     // One attribute of the start tag being read (setAttribute's rule: a
     // repeated name keeps its first position and takes the last value), and
     // the end of that start tag, which packs them into the element.
-    void Attribute(std::string_view Name, std::string_view RawValue, bool NoAmp);
+    void Attribute(std::string_view Name, std::string_view RawValue, const char* Amp);
     void FinishAttributes(TXmlDElement* Element);
 
     // Whether a text run makes a node: whitespace-only runs with a line break
@@ -172,10 +174,16 @@ private:
     // the answer there).
     TLoadedName* Name(std::string_view Text, TLoadedName** Hint);
     TLoadedName* LookUp(std::string_view Text);
+    // The first "&" of Raw (nullptr: none), looked for unless Amp tells.
+    static const char* FirstAmp(std::string_view Raw, const char* Amp);
     // The bytes as a TNodeString in the arena, with the five predefined
-    // entities decoded when Decode is set (it is not when the bytes are known
-    // to hold no "&").
-    TNodeString Bytes(std::string_view Raw, bool Decode);
+    // entities decoded from the first "&" on.
+    TNodeString Bytes(std::string_view Raw, const char* Amp);
+    // Raw (at most UINT32_MAX bytes, not empty) as an arena block of
+    // TNodeString, decoded from its first "&" at Amp on (nullptr: none).
+    uintptr_t InArena(std::string_view Raw, const char* Amp);
+    // Text that is not its element's only child, or may be indentation.
+    void OtherText(TXmlDNode* Parent, std::string_view Raw, const char* Amp);
     void* Slot(TXmlDNode* Parent, size_t Size);
     void Append(TXmlDNode* Parent, TXmlDNode* Node);
     void ChildText(TXmlDNode* Parent, TNodeString&& Text, bool CData);

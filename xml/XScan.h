@@ -160,6 +160,10 @@ inline constexpr size_t kScratchSize = 8192;
 // and return it, or return -1 at the end), AppendLast (appends the byte just
 // read to a field) and Pos (bytes read so far, minus those given back).
 
+// TSpan::amp of a stretch known to hold no "&".
+inline constexpr char kNoAmpMark = 0;
+inline constexpr const char* kNoAmp = &kNoAmpMark;
+
 // A field of the in-place path: a stretch of the input. Every name and value
 // the grammar gathers is one contiguous stretch of the input (what it leaves
 // out is a prefix or a suffix: the quotes, "?" of "?>", "--" of "-->"), so a
@@ -167,9 +171,11 @@ inline constexpr size_t kScratchSize = 8192;
 struct TSpan {
     const char* p = nullptr;
     size_t n = 0;
-    // Known to hold no "&" (found while scanning text and quoted values), so
-    // that the loader need not look for entities.
-    bool noAmp = false;
+    // Scanning text and quoted values finds where the first "&" is, so that
+    // the loader need not look for entities again: amp is that "&", or
+    // kNoAmp when there is none, or nullptr when the scan did not look (the
+    // other fields).
+    const char* amp = nullptr;
 
     bool empty() const { return n == 0; }
     size_t size() const { return n; }
@@ -177,7 +183,7 @@ struct TSpan {
     char operator[](size_t I) const { return p[I]; }
     void clear() {
         n = 0;
-        noAmp = false;
+        amp = nullptr;
     }
     void resize(size_t N) { n = N; }
     void pop_back() { --n; }
@@ -301,20 +307,26 @@ private:
     int GatherNotingAmp(TSpan& Field, char Stop) {
         const char* p = p_;
 #ifdef XMLSCAN_SIMD
-        bool amp = false;
-        for (; end_ - p >= 16; p += 16) {
+        // Both bytes in one test per sixteen: an "&" is rare, and once one
+        // is seen only Stop is looked for.
+        const char* const blocks = p + ((end_ - p) & ~static_cast<ptrdiff_t>(15));
+        const __m128i stopBytes = _mm_set1_epi8(Stop);
+        const __m128i ampBytes = _mm_set1_epi8('&');
+        for (; p != blocks; p += 16) {
             const __m128i x = Load16(p);
-            const unsigned stop = ByteMask(x, Stop);
-            const unsigned amps = ByteMask(x, '&');
-            if (stop) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
-                amp = amp || (amps & ((1u << at) - 1)) != 0;
-                Field.Extend(p_, p + at);
-                Field.noAmp = !amp;
-                p_ = p + at + 1;
-                return static_cast<unsigned char>(Stop);
+            const unsigned hits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, stopBytes), _mm_cmpeq_epi8(x, ampBytes))));
+            if (!hits) continue;
+            const char* hit = p + __builtin_ctz(hits);
+            if (*hit != Stop) {
+                // An "&" came first.
+                for (; p != blocks; p += 16) {
+                    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(p), stopBytes)));
+                    if (stop) return GatherEnd(Field, p + __builtin_ctz(stop), hit);
+                }
+                break;
             }
-            amp = amp || amps != 0;
+            return GatherEnd(Field, hit, kNoAmp);
         }
 #endif
         // The rest (or all, without SSE2): memchr, which does not look for
@@ -322,9 +334,17 @@ private:
         const auto* hit = static_cast<const char*>(std::memchr(p, Stop, static_cast<size_t>(end_ - p)));
         const char* stop = hit ? hit : end_;
         Field.Extend(p_, stop);
-        Field.noAmp = false;
+        Field.amp = nullptr;
         p_ = hit ? hit + 1 : end_;
         return hit ? static_cast<unsigned char>(Stop) : -1;
+    }
+    // Field gathered up to Stop, which is consumed and returned; its first
+    // "&" is at Amp (kNoAmp: none).
+    int GatherEnd(TSpan& Field, const char* Stop, const char* Amp) {
+        Field.Extend(p_, Stop);
+        Field.amp = Amp;
+        p_ = Stop + 1;
+        return static_cast<unsigned char>(*Stop);
     }
 
     // The first byte of [P, End) in Stop, or End. Four bytes per bounds test:

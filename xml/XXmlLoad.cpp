@@ -125,26 +125,35 @@ TLoadedName* TNodeBuilder::LookUp(std::string_view Text) {
     return name;
 }
 
-XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, bool Decode) {
-    if (Raw.empty()) return TNodeString();
-    const char* amp = Decode ? static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size())) : nullptr;
-    if (Raw.size() > UINT32_MAX) {
-        // Past what a block's length can say: a string of its own.
-        std::string text = amp ? XmlUnescape(Raw) : std::string(Raw);
-        return TNodeString(text);
-    }
+XMLSCAN_INLINE uintptr_t TNodeBuilder::InArena(std::string_view Raw, const char* Amp) {
     char* block = arena_.AllocateBytes(sizeof(uint32_t) + Raw.size());
     char* out = block + sizeof(uint32_t);
     uint32_t length;
-    if (amp) {
-        length = static_cast<uint32_t>(Unescape(out, Raw, amp));
+    if (Amp) {
+        length = static_cast<uint32_t>(Unescape(out, Raw, Amp));
         arena_.Shrink(block, sizeof(uint32_t) + length);
     } else {
         xmlscan::CopyBytes(out, Raw.data(), Raw.size());
         length = static_cast<uint32_t>(Raw.size());
     }
     std::memcpy(block, &length, sizeof length);
-    return TNodeString::Adopt(reinterpret_cast<uintptr_t>(block));
+    return reinterpret_cast<uintptr_t>(block);
+}
+
+XMLSCAN_INLINE const char* TNodeBuilder::FirstAmp(std::string_view Raw, const char* Amp) {
+    if (Amp == xmlscan::kNoAmp) return nullptr;
+    return Amp ? Amp : static_cast<const char*>(std::memchr(Raw.data(), '&', Raw.size()));
+}
+
+XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, const char* Amp) {
+    if (Raw.empty()) return TNodeString();
+    const char* amp = FirstAmp(Raw, Amp);
+    if (Raw.size() > UINT32_MAX) {
+        // Past what a block's length can say: a string of its own.
+        std::string text = amp ? XmlUnescape(Raw) : std::string(Raw);
+        return TNodeString(text);
+    }
+    return TNodeString::Adopt(InArena(Raw, amp));
 }
 
 bool TNodeBuilder::Keeps(std::string_view Raw) const {
@@ -197,13 +206,25 @@ XMLSCAN_INLINE TXmlDElement* TNodeBuilder::Element(TXmlDNode* Parent, std::strin
     return e;
 }
 
-void TNodeBuilder::Text(TXmlDNode* Parent, std::string_view Raw, bool NoAmp) {
-    // Text that starts with a letter is kept without looking further.
-    if ((!Raw.empty() && !xmlscan::IsBlank(Raw[0])) || Keeps(Raw)) ChildText(Parent, Bytes(Raw, !NoAmp), false);
+// The common text first, on a short path: it starts with a letter (so it is
+// kept without looking further) and is its element's first child, kept in
+// compact form. The rest takes OtherText.
+void TNodeBuilder::Text(TXmlDNode* Parent, std::string_view Raw, const char* Amp) {
+    if (Raw.empty() || xmlscan::IsBlank(Raw[0]) || Parent->children_.first || Parent->nodeType_ != ntElement ||
+        Raw.size() > UINT32_MAX) {
+        OtherText(Parent, Raw, Amp);
+        return;
+    }
+    Parent->children_.text = InArena(Raw, FirstAmp(Raw, Amp));
+    Parent->flags_ |= TXmlDNode::kCompactText;
+}
+
+void TNodeBuilder::OtherText(TXmlDNode* Parent, std::string_view Raw, const char* Amp) {
+    if ((!Raw.empty() && !xmlscan::IsBlank(Raw[0])) || Keeps(Raw)) ChildText(Parent, Bytes(Raw, Amp), false);
 }
 
 void TNodeBuilder::CData(TXmlDNode* Parent, std::string_view Data) {
-    ChildText(Parent, Bytes(Data, false), true);
+    ChildText(Parent, Bytes(Data, xmlscan::kNoAmp), true);
 }
 
 XMLSCAN_INLINE void TNodeBuilder::ChildText(TXmlDNode* Parent, TNodeString&& Text, bool IsCData) {
@@ -222,14 +243,14 @@ XMLSCAN_INLINE void TNodeBuilder::ChildText(TXmlDNode* Parent, TNodeString&& Tex
 }
 
 void TNodeBuilder::Comment(TXmlDNode* Parent, std::string_view Data) {
-    TNodeString data = Bytes(Data, false);
+    TNodeString data = Bytes(Data, xmlscan::kNoAmp);
     void* at = Slot(Parent, sizeof(TXmlDComment));
     Append(Parent, new (at) TXmlDComment(std::move(data)));
 }
 
 void TNodeBuilder::Instruction(TXmlDNode* Parent, std::string_view Target, std::string_view Data) {
     TXmlDName* name = LookUp(Target);
-    TNodeString data = Bytes(Data, false);
+    TNodeString data = Bytes(Data, xmlscan::kNoAmp);
     void* at = Slot(Parent, sizeof(TXmlDProcessingInstruction));
     Append(Parent, new (at) TXmlDProcessingInstruction(name, std::move(data)));
 }
@@ -247,11 +268,14 @@ XMLSCAN_INLINE void* TNodeBuilder::Slot(TXmlDNode* Parent, size_t Size) {
     return arena_.AllocateNode(Size);
 }
 
-void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue, bool NoAmp) {
+// Inlined into the loader's attribute loop, a frame of its own above the
+// element's (not one per nesting level): an outline of a directory has half a
+// dozen attributes, and the call cost a fifth of each.
+XMLSCAN_INLINE void TNodeBuilder::Attribute(std::string_view NameText, std::string_view RawValue, const char* Amp) {
     TLoadedName** hint = attributes_.empty() ? &tagName_->firstAttribute
                                              : &static_cast<TLoadedName*>(attributes_.back().name)->nextAttribute;
     TLoadedName* name = Name(NameText, hint);
-    TNodeString value = Bytes(RawValue, !NoAmp);
+    TNodeString value = Bytes(RawValue, Amp);
     if (name->stamp == tag_) {
         // Repeated in this start tag: first position, last value.
         TNodeString::Free(attributes_[name->slot].value);
@@ -310,10 +334,18 @@ struct TInPlaceState {
         }
     };
 
+    // The reader's flag for having met the end: in place, the scan is
+    // finished exactly when its source is at the end, which the scanner
+    // tests as well, so the flag is never set.
+    struct TAtEndOnly : TUnread {
+        using TUnread::operator=;
+        explicit operator bool() const { return false; }
+    };
+
     bool DropIndentation = false;
     xmlscan::TSpan Name, Value;
     TUnread FirstPiece, LastPiece, TokenKind;
-    bool Finished = false;
+    TAtEndOnly Finished;
     uint8_t Pending = 0;
     std::vector<xmlscan::TSpan> OpenElements;
     int64_t TokenStart = 0;
@@ -322,7 +354,6 @@ struct TInPlaceState {
 class TInPlaceTokens {
 public:
     TInPlaceTokens(const char* Begin, const char* End, bool DropIndentation) : source_(Begin, End) {
-        state_.Finished = Begin == End;
         state_.DropIndentation = DropIndentation;
     }
     XMLSCAN_INLINE TXmlTokenKind Next() {
@@ -330,7 +361,7 @@ public:
     }
     std::string_view Name() const { return state_.Name.View(); }
     std::string_view Value() const { return state_.Value.View(); }
-    bool ValueHasNoAmp() const { return state_.Value.noAmp; }
+    const char* ValueAmp() const { return state_.Value.amp; }
     size_t Depth() const { return state_.OpenElements.size(); }
     int64_t TokenStart() const { return state_.TokenStart; }
 
@@ -345,7 +376,7 @@ public:
     TXmlTokenKind Next() { return r_.ReadToken(); }
     std::string_view Name() const { return r_.Name; }
     std::string_view Value() const { return r_.Value; }
-    bool ValueHasNoAmp() const { return false; }  // not known: the builder looks
+    const char* ValueAmp() const { return nullptr; }  // not known: the builder looks
     size_t Depth() const { return r_.OpenElements.size(); }
     int64_t TokenStart() const { return r_.TokenStart; }
 
@@ -397,7 +428,7 @@ private:
             read = true;
             switch (k) {
             case tkText:
-                b_.Text(e, t_.Value(), t_.ValueHasNoAmp());
+                b_.Text(e, t_.Value(), t_.ValueAmp());
                 break;
             case tkStartTag:
                 LoadElement(e);
@@ -432,7 +463,7 @@ private:
         TXmlTokenKind k;
         try {
             do {
-                b_.Attribute(t_.Name(), t_.Value(), t_.ValueHasNoAmp());
+                b_.Attribute(t_.Name(), t_.Value(), t_.ValueAmp());
                 k = t_.Next();
             } while (k == tkAttribute);
         } catch (...) {

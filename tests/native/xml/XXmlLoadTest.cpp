@@ -290,6 +290,35 @@ TEST(LoaderTest, BothPathsAgreeAcrossScanSteps) {
     EXPECT_EQ(LoadInPlace("<a q='" + std::string(13, 'x') + "&lt;'/>").xml, "<a q=\"" + std::string(13, 'x') + "&lt;\"/>");
 }
 
+// The in-place scan remembers where the first "&" of a text or quoted value
+// is, and the loader decodes from there: the entities after it, and a first
+// "&" that starts none, must come out the same wherever the first one falls
+// against the scanner's 16-byte steps and however far the end is.
+TEST(LoaderTest, EntitiesAfterTheFirstAmpersandAcrossScanSteps) {
+    size_t failures = 0;
+    for (size_t before = 0; before < 40 && failures < 5; ++before) {
+        for (size_t between = 0; between < 40 && failures < 5; ++between) {
+            const std::string x(before, 'x'), y(between, 'y');
+            const struct {
+                std::string in, xml;
+            } cases[] = {
+                {"<a>" + x + "&lt;" + y + "&amp;z</a>", "<a>" + x + "&lt;" + y + "&amp;z</a>"},
+                {"<a>" + x + "&q" + y + "&gt;</a>", "<a>" + x + "&amp;q" + y + "&gt;</a>"},
+                {"<a v='" + x + "&quot;" + y + "&lt;z'/>", "<a v=\"" + x + "&quot;" + y + "&lt;z\"/>"},
+                {"<a v=\"" + x + "&" + y + "&amp;\"/>", "<a v=\"" + x + "&amp;" + y + "&amp;\"/>"},
+            };
+            for (const auto& c : cases) {
+                const auto inPlace = LoadInPlace(c.in);
+                const auto blocks = LoadThroughBlocks(c.in);
+                if (inPlace.xml == c.xml && inPlace == blocks) continue;
+                ++failures;
+                ADD_FAILURE() << "input: " << c.in << "\nexpected: " << c.xml << "\nin place: " << inPlace.xml << " "
+                              << inPlace.error << "\nthrough blocks: " << blocks.xml << " " << blocks.error;
+            }
+        }
+    }
+}
+
 // A loaded tree answers every reader the way a tree built through the API
 // does, although its single texts and its attributes wait in compact form
 // until a reader asks for nodes.
