@@ -12,6 +12,7 @@
 #include "news/XMLNews.h"
 #include "platform/Clipboard.h"
 #include "platform/Module.h"
+#include "platform/WideText.h"
 #include "sidebar/Configuration.h"
 #include "sidebar/HiddenWindow.h"
 
@@ -60,23 +61,10 @@ void AddImage(HIMAGELIST il, const platform::TBitmap& bmp, const char* what) {
 
 // The list view asks in the character set of whoever draws; the records hold
 // ANSI text.
-std::wstring Widen(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(std::max(0, n)), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
-    return w;
-}
+using platform::Narrow;
+using platform::Widen;
 
-std::string Narrow(const wchar_t* text, UINT codePage = CP_ACP) {
-    const int n = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, text, -1, s.data(), n, nullptr, nullptr);
-    s.resize(static_cast<std::size_t>(n - 1));
-    return s;
-}
-
-std::string AnsiToUtf8(const std::string& text) { return Narrow(Widen(text).c_str(), CP_UTF8); }
+std::string AnsiToUtf8(const std::string& text) { return Narrow(Widen(text), CP_UTF8); }
 
 // Text into a buffer of `size` characters the list view gave, cut to fit.
 void PutText(char* buffer, int size, const std::string& text) { lstrcpynA(buffer, text.c_str(), size); }
@@ -347,13 +335,8 @@ LRESULT TfrmBrowser::lvBrowserDblClick(NMHDR&) {
     return 0;
 }
 
-bool TfrmBrowser::SubscribeEnabled() const {
-    const UINT state = GetMenuState(pmBrowser_, IDM_SUBSCRIBE, MF_BYCOMMAND);
-    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
-}
-
-bool TfrmBrowser::PreviewEnabled() const {
-    const UINT state = GetMenuState(pmBrowser_, IDM_PREVIEW, MF_BYCOMMAND);
+bool TfrmBrowser::MenuItemEnabled(UINT id) const {
+    const UINT state = GetMenuState(pmBrowser_, id, MF_BYCOMMAND);
     return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
 }
 

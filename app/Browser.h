@@ -36,10 +36,9 @@ public:
     uint8_t SortColumn() const noexcept { return sort_.SortColumn(); }
     bool SortDescending() const noexcept { return sort_.SortDescending(); }
     TConfiguration& Configuration() const { return *configuration_; }
-    // Whether mnuSubscribe is enabled (a row is selected).
-    bool SubscribeEnabled() const;
-    // Whether mnuPreview is enabled (a row is selected).
-    bool PreviewEnabled() const;
+    // Whether mnuSubscribe and mnuPreview are enabled (a row is selected).
+    bool SubscribeEnabled() const { return MenuItemEnabled(IDM_SUBSCRIBE); }
+    bool PreviewEnabled() const { return MenuItemEnabled(IDM_PREVIEW); }
 
     // The open previews, oldest first. Several may be open at once, each
     // with its own download; a closed one is freed as soon as its close has
@@ -58,6 +57,7 @@ protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    bool MenuItemEnabled(UINT id) const;
     LRESULT lvBrowserData(NMHDR& n);
     LRESULT lvBrowserDataW(NMHDR& n);
     LRESULT lvBrowserColumnClick(NMHDR& n);

@@ -10,6 +10,7 @@
 
 #include "download/InternetUtils.h"
 #include "platform/Thread.h"
+#include "platform/WideText.h"
 #include "xml/XStream.h"
 
 namespace {
@@ -49,18 +50,11 @@ void SetTextW(HWND h, const std::wstring& text) { SetWindowTextW(h, text.c_str()
 }  // namespace
 
 std::wstring DecodeText(const std::string& bytes, unsigned codePage) {
-    if (bytes.empty()) return {};
-    const int size = static_cast<int>(std::min<size_t>(bytes.size(), 0x7FFFFFFF));
-    UINT cp = codePage == kCodePageAnsi ? CP_ACP : codePage;
-    int n = MultiByteToWideChar(cp, 0, bytes.data(), size, nullptr, 0);
-    if (n <= 0 && cp != CP_ACP) {
-        cp = CP_ACP;
-        n = MultiByteToWideChar(cp, 0, bytes.data(), size, nullptr, 0);
+    if (codePage != kCodePageAnsi) {
+        std::wstring w = platform::Widen(bytes, codePage);
+        if (!w.empty() || bytes.empty()) return w;
     }
-    if (n <= 0) return {};
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(cp, 0, bytes.data(), size, w.data(), n);
-    return w;
+    return platform::Widen(bytes, CP_ACP);
 }
 
 // What the worker shares with the window: the fetch's control (its private
@@ -241,7 +235,7 @@ void TfrmPreview::ShowChannel(const TPreviewContent& content) {
     InvalidateRect(lv, nullptr, TRUE);
     shown_ = true;
     EnableItem(IDC_PVSUBSCRIBE, static_cast<bool>(OnSubscribe));
-    const std::string count = ItemCountText(static_cast<size_t>(row), std::max(content.TotalItems, static_cast<size_t>(row)));
+    const std::string count = ItemCountText(static_cast<size_t>(row), content.TotalItems);
     SetStatus(content.Format + " channel, " + count + ", " + DecodingName(content.Decoding) + ".");
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Module.h"
+#include "platform/WideText.h"
 
 namespace platform {
 
@@ -22,10 +23,7 @@ std::string LoadResString(unsigned id, HMODULE module) {
     const wchar_t* text = nullptr;
     const int len = LoadStringW(module, id, reinterpret_cast<wchar_t*>(&text), 0);
     if (len <= 0 || !text) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, len, nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, len, s.data(), n, nullptr, nullptr);
-    return s;
+    return Narrow(std::wstring_view(text, static_cast<size_t>(len)));
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/WideText.h"
 
 namespace platform {
 namespace {
@@ -147,11 +148,8 @@ std::vector<std::string> TRegKey::SubkeyNames() const {
 bool TRegKey::Rename(std::string_view newName) {
     if (!key_ || newName.empty()) return false;
     // The rename call takes wide text only; names here are ANSI.
-    const std::string n(newName);
-    const int len = MultiByteToWideChar(CP_ACP, 0, n.c_str(), -1, nullptr, 0);
-    if (len <= 0) return false;
-    std::wstring wide(static_cast<size_t>(len), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, n.c_str(), -1, wide.data(), len);
+    const std::wstring wide = Widen(newName);
+    if (wide.empty()) return false;
     return RegRenameKey(Get(), nullptr, wide.c_str()) == ERROR_SUCCESS;
 }
 
