@@ -288,7 +288,8 @@ unsigned CodePageOfName(std::string_view declared) {
         {"big5-hkscs", 950},             {"euc-kr", 949},                  {"ks-c-5601-1987", 949},
         {"korean", 949},                 {"cseuckr", 949},                 {"uhc", 949},
         {"tis-620", 874},                {"macintosh", 10000},             {"mac", 10000},
-        {"x-mac-roman", 10000},          {"x-mac-cyrillic", 10007},        {"utf-7", 65000},
+        {"x-mac-roman", 10000},          {"x-mac-cyrillic", 10007},        {"mac-cyrillic", 10007},
+        {"maccyrillic", 10007},          {"utf-7", 65000},
     };
     const std::string name = Normalised(declared);
     for (const TAlias& a : kAliases)

@@ -458,7 +458,9 @@ bool ReadNumericZone(TScanner& sc, int& minutes) {
 TItemDate ParseIsoDate(std::string_view text) {
     TScanner sc(text);
     TDateParts p;
-    if (!sc.Number(4, 4, p.year) || !sc.Take('-') || !sc.Number(1, 2, p.month) || !sc.Take('-') ||
+    // Some feeds write the date with slashes: 2020/1/10 14:33:00.
+    const char separator = text.size() > 4 ? text[4] : '-';
+    if (!sc.Number(4, 4, p.year) || !sc.Take(separator) || !sc.Number(1, 2, p.month) || !sc.Take(separator) ||
         !sc.Number(1, 2, p.day))
         return {};
     if (sc.Take('T') || sc.Take('t') || (sc.Peek() == ' ' && (sc.SkipBlanks(), IsDigit(sc.Peek())))) {
@@ -662,7 +664,7 @@ TItemDate ParseFeedDate(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     if (text.size() >= 5 && IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) && IsDigit(text[3]) &&
-        text[4] == '-')
+        (text[4] == '-' || text[4] == '/'))
         return ParseIsoDate(text);
     return ParseRfc822Date(text);
 }

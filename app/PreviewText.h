@@ -44,8 +44,9 @@ struct TItemDate {
 // "Sat, 07 Sep 2002 09:42:31 GMT", named zones and numeric offsets, two-digit
 // years), ISO 8601 / W3CDTF (dc:date, CDF LASTMOD, WDDX: "2002-09-07",
 // "2002-09-07T09:42", with or without seconds, fraction and zone; a blank for
-// the "T"). A time without a zone is taken as UTC. Anything else, an
-// impossible day or time included, gives a date that is not Known.
+// the "T"; slashes for the dashes, as some feeds write it). A time without a
+// zone is taken as UTC. Anything else, an impossible day or time included,
+// gives a date that is not Known.
 TItemDate ParseFeedDate(std::string_view text);
 
 // The order of two items by date, newest first when `newestFirst`, oldest

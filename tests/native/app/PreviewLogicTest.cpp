@@ -121,7 +121,8 @@ TEST(PreviewDecoding, EncodingNamesAndTheirAliases) {
         {"ISO-8859-16", 28606},  {"latin1", 28591},        {"Latin2", 28592},       {"windows-874", 874},
         {"TIS-620", 874},        {"windows-1251", 1251},   {"CP1252", 1252},        {"ibm866", 866},
         {"cp866", 866},          {"US-ASCII", 20127},      {"ascii", 20127},        {"macintosh", 10000},
-        {"x-mac-cyrillic", 10007}, {"UTF-16", 1200},       {"UTF-16BE", 1201},      {"utf-7", 65000},
+        {"x-mac-cyrillic", 10007}, {"mac-cyrillic", 10007}, {"UTF-16", 1200},     {"UTF-16BE", 1201},
+        {"utf-7", 65000},
         // Not encodings.
         {"", 0},                 {"iso-8859-12", 0},       {"iso-8859-17", 0},      {"iso-8859-", 0},
         {"windows-", 0},         {"cp12", 0},              {"cp125x", 0},           {"koi9-r", 0},
