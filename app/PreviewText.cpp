@@ -87,13 +87,15 @@ bool SameAsciiNoCase(std::string_view a, std::string_view b) {
 // ---------------------------------------------------------------------------
 // Character references
 
+// Names are string views: the tables are searched often, and a view knows
+// its length without counting it.
 struct TEntity {
-    const char* name;
+    std::string_view name;
     char32_t code;
 };
 
 // The names of U+00A0 to U+00FF, in order.
-constexpr const char* kLatin1Names[96] = {
+constexpr std::string_view kLatin1Names[96] = {
     "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
     "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
     "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
@@ -301,7 +303,7 @@ enum class TTagRole { Inline, Line, Paragraph, Item, Cell, Skip };
 
 TTagRole RoleOf(std::string_view name) {
     struct TRole {
-        const char* name;
+        std::string_view name;
         TTagRole role;
     };
     static constexpr TRole kRoles[] = {
@@ -488,10 +490,10 @@ TItemDate ParseIsoDate(std::string_view text) {
 }
 
 int MonthOf(std::string_view word) {
-    static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                              "jul", "aug", "sep", "oct", "nov", "dec"};
-    static constexpr const char* kFull[] = {"january", "february", "march",     "april",   "may",      "june",
-                                            "july",    "august",   "september", "october", "november", "december"};
+    static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+    static constexpr std::string_view kFull[] = {"january", "february", "march",     "april",   "may",      "june",
+                                                 "july",    "august",   "september", "october", "november", "december"};
     for (int m = 0; m < 12; ++m)
         if (SameAsciiNoCase(word, kMonths[m]) || SameAsciiNoCase(word, kFull[m]) ||
             (m == 8 && SameAsciiNoCase(word, "sept")))
@@ -504,7 +506,7 @@ int MonthOf(std::string_view word) {
 // unknown name is taken as UTC too, rather than losing the date.
 int ZoneMinutes(std::string_view name) {
     struct TZone {
-        const char* name;
+        std::string_view name;
         int minutes;
     };
     static constexpr TZone kZones[] = {
@@ -515,6 +517,7 @@ int ZoneMinutes(std::string_view name) {
         {"JST", 540},   {"KST", 540},   {"ACST", 570},  {"AEST", 600},  {"AEDT", 660},  {"NZST", 720},
         {"NZDT", 780},
     };
+    if (name.size() < 3 || SameAsciiNoCase(name, "GMT") || SameAsciiNoCase(name, "UTC")) return 0;  // most feeds
     for (const TZone& z : kZones)
         if (SameAsciiNoCase(name, z.name)) return z.minutes;
     return 0;
