@@ -1,8 +1,7 @@
 #include "app/PreviewText.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -168,10 +167,9 @@ char32_t NumericCharacter(uint32_t n) {
     return n;
 }
 
-// A reference without its "&", at the start of `s`: its length and character,
-// or 0 when `s` does not start one. A reference to "&" that is followed by
-// another one ("amp;#8217;", a reference escaped twice) stands for that one.
-size_t ReadReference(std::string_view s, char32_t& out) {
+// One reference without its "&", at the start of `s`: its length and
+// character, or 0 when `s` does not start one.
+size_t ReadOneReference(std::string_view s, char32_t& out) {
     if (s.empty()) return 0;
     if (s[0] == '#') {
         size_t i = 1;
@@ -200,16 +198,25 @@ size_t ReadReference(std::string_view s, char32_t& out) {
     if (i == 0 || i >= s.size() || s[i] != ';') return 0;
     const char32_t c = NamedEntity(s.substr(0, i));
     if (c == 0) return 0;
-    ++i;
-    if (c == '&') {
-        char32_t inner = 0;
-        if (const size_t more = ReadReference(s.substr(i), inner)) {
-            out = inner;
-            return i + more;
-        }
-    }
     out = c;
-    return i;
+    return i + 1;
+}
+
+// A reference without its "&", at the start of `s`, as ReadOneReference
+// reads it; but a reference to "&" followed by another one ("amp;#8217;",
+// escaped twice, or more often) stands for that one. A loop, not a
+// recursion: the chain is as long as the document makes it.
+size_t ReadReference(std::string_view s, char32_t& out) {
+    size_t used = ReadOneReference(s, out);
+    if (used == 0) return 0;
+    char32_t next = 0;
+    while (out == '&') {
+        const size_t more = ReadOneReference(s.substr(used), next);
+        if (more == 0) break;
+        out = next;
+        used += more;
+    }
+    return used;
 }
 
 // `text` with its references decoded, appended to `out`.
@@ -326,24 +333,53 @@ TTagRole RoleOf(std::string_view name) {
     return TTagRole::Inline;
 }
 
-// The end of the tag whose name ends at `i` (past its ">"), with quoted
-// attribute values skipped whole; npos when it never ends.
-size_t TagEnd(std::string_view html, size_t from) {
-    char quote = 0;
-    for (size_t i = from; i < html.size(); ++i) {
-        const char c = html[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
+// The next place of one character in a text, for questions asked mostly
+// forward: the last answer serves every question between the place it was
+// asked from and the place found, so a document with a great many tags (or
+// none of the character at all) is still read in one pass per character.
+class TNextChar {
+public:
+    TNextChar(std::string_view text, char c) : text_(text), c_(c) {}
+    size_t From(size_t from) {
+        if (asked_ != std::string_view::npos && from >= asked_ && from <= found_) return found_;
+        asked_ = from;
+        found_ = text_.find(c_, from);
+        return found_;
+    }
+
+private:
+    std::string_view text_;
+    char c_;
+    size_t asked_ = std::string_view::npos;
+    size_t found_ = std::string_view::npos;  // npos: none from asked_ on
+};
+
+// The ends of tags in one HTML text.
+class TTagEnds {
+public:
+    explicit TTagEnds(std::string_view html) : gt_(html, '>'), quote_(html, '"'), apostrophe_(html, '\'') {}
+    // Past the ">" that ends the tag whose name ends at `from`, with quoted
+    // attribute values skipped whole; npos when it never ends. A quote that
+    // is never closed is taken as none: the first ">" ends the tag.
+    size_t After(size_t from) {
+        size_t i = from;
+        for (;;) {
+            const size_t gt = gt_.From(i);
+            if (gt == std::string_view::npos) return gt;
+            const size_t q = std::min(quote_.From(i), apostrophe_.From(i));
+            if (q == std::string_view::npos || q > gt) return gt + 1;
+            const size_t close = (q == quote_.From(i) ? quote_ : apostrophe_).From(q + 1);
+            if (close == std::string_view::npos) {
+                const size_t plain = gt_.From(from);
+                return plain == std::string_view::npos ? plain : plain + 1;
+            }
+            i = close + 1;
         }
     }
-    // An unbalanced quote: the first ">" ends it, as it would have without.
-    const size_t plain = html.find('>', from);
-    return plain == std::string_view::npos ? plain : plain + 1;
-}
+
+private:
+    TNextChar gt_, quote_, apostrophe_;
+};
 
 // Past the end tag of a skipped element named `name`, from `i`; the end of
 // the text when it has none.
@@ -579,6 +615,7 @@ std::string DecodeReferences(std::string_view text) {
 
 std::string HtmlToText(std::string_view html) {
     TTextBuilder b;
+    TTagEnds tagEnds(html);
     std::string decoded;
     size_t i = 0;
     const auto text = [&](std::string_view raw) {
@@ -615,7 +652,7 @@ std::string HtmlToText(std::string_view html) {
         while (nameEnd < html.size() && (IsAsciiLetter(html[nameEnd]) || IsDigit(html[nameEnd]) ||
                                          html[nameEnd] == ':' || html[nameEnd] == '-'))
             ++nameEnd;
-        const size_t end = TagEnd(html, nameEnd);
+        const size_t end = tagEnds.After(nameEnd);
         if (end == std::string_view::npos) {
             text("<");
             ++i;

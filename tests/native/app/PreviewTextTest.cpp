@@ -169,6 +169,27 @@ TEST(PreviewHtml, ACellIsOneLineWithNothingThatDrawsAsABox) {
     for (size_t i = 0; i < all.size(); i += 7) ExpectOneLine(SingleLine(all.substr(i) + "\xE2\x80\xA8 x \r\n" + all));
 }
 
+// Documents built to make a reader go deep or go round: a reference escaped
+// a million times over, and a great many tags that never end or whose quotes
+// never close. Each is read in one pass, without running out of stack.
+TEST(PreviewHtml, LongChainsAndEndlessTagsAreReadInOnePass) {
+    std::string chain = "&";
+    for (int i = 0; i < 1000000; ++i) chain += "amp;";
+    EXPECT_EQ(DecodeReferences(chain + "#8217;"), "\xE2\x80\x99");
+    EXPECT_EQ(HtmlToText(chain + "rsquo; x"), "\xE2\x80\x99 x");
+
+    std::string open;
+    for (int i = 0; i < 200000; ++i) open += "<a b";
+    EXPECT_EQ(HtmlToText(open), open);  // no ">" anywhere: all of it is text
+    // A quote that never closes, then a great many tags: the first ">" ends
+    // the first tag, and each of the others is looked at once.
+    std::string quote = "<p title='x>one";
+    for (int i = 0; i < 200000; ++i) quote += "<p class=\"c\">two";
+    const std::string text = HtmlToText(quote);
+    EXPECT_EQ(text.substr(0, 8), "one\n\ntwo");
+    EXPECT_EQ(text.size(), 3u + 200000u * 5u);
+}
+
 TEST(PreviewDates, EachNotationFeedsUseGivesItsInstant) {
     struct Case {
         const char* text;
