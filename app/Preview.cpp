@@ -186,7 +186,7 @@ void TfrmPreview::WatchFetch() {
 void TfrmPreview::StopFetch() {
     if (!fetch_) return;
     TFetchControl& control = fetch_->Control;
-    control.StopEvent().SetEvent();
+    control.Stop();
     // A worker still fetching is given up now, its handles closed (which
     // ends a blocked call on Windows; under Wine the call ends when the
     // server lets it, and finds its fetch given up). One that has left the

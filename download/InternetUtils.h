@@ -40,18 +40,39 @@ inline uint64_t FetchTick() noexcept { return GetTickCount64(); }
 //   worker.Resume();
 //   AwaitFetchWorker(worker, *control, wait);  // download/MainThread.h
 // or, from a window's timer, control->Watch(FetchTick()) and, on a verdict,
-// worker.Abandon(). Setting control->StopEvent() is that window's Cancel.
+// worker.Abandon(). control->Stop() is that window's Cancel.
+//
+// A stop counts from the moment it is given: once seen, the fetch stays
+// stopped even if the event is reset afterwards (a named event is shared, and
+// a Lookfar that starts later clears a stop that was meant for the downloads
+// running before it; see TEarlierStop).
 class TFetchControl : public TFetchWatch {
 public:
+    // What a fetch makes of its stop event when it is signalled already as
+    // the fetch is set up.
+    enum class TEarlierStop {
+        Stops,    // it stops this fetch too
+        Cleared,  // it was given to downloads that ran before this one: reset
+    };
+
     // The stop signal is the manual-reset event of that name (opened, or
     // created when none exists); an empty name makes a private one. Raises
     // platform::EEvent when the event cannot be had.
-    explicit TFetchControl(const std::string& stopEventName, const TFetchLimits& limits = {});
+    explicit TFetchControl(const std::string& stopEventName, const TFetchLimits& limits = {},
+                           TEarlierStop earlier = TEarlierStop::Stops);
     ~TFetchControl();
     TFetchControl(const TFetchControl&) = delete;
     TFetchControl& operator=(const TFetchControl&) = delete;
 
     platform::TEvent& StopEvent() noexcept { return stop_; }
+    // True once the stop has been given, by anyone, since this control was
+    // set up; it stays true.
+    bool Stopped() const { return stopped_.Seen(); }
+    // Gives the stop: signals the event, and counts at once for this fetch.
+    void Stop() {
+        stopped_.Set();
+        stop_.SetEvent();
+    }
 
     // The watcher's look at `now` (FetchTick): Check with the stop event, and
     // on a verdict other than Wait the fetch is given up: Abandon, then its
@@ -85,6 +106,7 @@ private:
     static void Close(std::atomic<HINTERNET>& slot) noexcept;
 
     platform::TEvent stop_;
+    platform::TEventLatch stopped_{stop_};
     std::atomic<HINTERNET> root_{nullptr};
     std::atomic<HINTERNET> request_{nullptr};
     TFetchOutcome outcome_;
@@ -99,7 +121,7 @@ private:
 // the stream is empty. Fails on an HTTP status other than 200 (redirects
 // 301, 302, 303, 307 and 308 to http or https are followed, up to
 // MaxRedirects), on a read error or a body cut short, on a body larger than
-// MaxBodyBytes, when the stop event is seen signalled after a block, and when
+// MaxBodyBytes, when the stop is seen after a block (Control.Stopped), and when
 // the watcher has given the fetch up. The time limits are kept by whoever
 // watches Control (see TFetchControl::Watch); WinInet gets them as its own
 // time-outs too. Why it failed is left in Control.Outcome(). Raises nothing.

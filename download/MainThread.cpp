@@ -10,8 +10,11 @@
 #include "xml/XXmlDom.h"
 
 struct TDownloadState {
+    // A Cancel given before this download began was meant for the downloads
+    // running then (in this process or another); it must not stop this one.
     explicit TDownloadState(const TFetchLimits& limits)
-        : Fetch(StopEventName, limits), FinishEvent(FinishEventName, true, false) {}
+        : Fetch(StopEventName, limits, TFetchControl::TEarlierStop::Cleared),
+          FinishEvent(FinishEventName, true, false) {}
 
     TFetchControl Fetch;  // holds the stop event "stopdownload.feeds.xml"
     platform::TEvent FinishEvent;
@@ -61,7 +64,7 @@ void TDownloader::AwaitResults(const TWaitForAny& wait) {
     gaveUp_ = verdict;
     Failed = true;
     Parser = nullptr;
-    Cancelled = StopEvent.IsSet();
+    Cancelled = state_->Fetch.Stopped();
 }
 
 void TDownloadState::Execute() {
@@ -74,11 +77,11 @@ void TDownloadState::Execute() {
     if (!URL.empty()) {
         Failed = true;
         try {
-            if (fetched && !Fetch.StopEvent().IsSet()) Work(body);
+            if (fetched && !Fetch.Stopped()) Work(body);
         } catch (...) {
             Failed = true;  // the toolkit's messages never reach the user
         }
-        Cancelled = Fetch.StopEvent().IsSet();
+        Cancelled = Fetch.Stopped();
     }
     Fetch.Finish();
     FinishEvent.SetEvent();
@@ -98,7 +101,7 @@ void TDownloadState::Work(TMemoryStream& body) {
     // and the size limit keeps the largest build short (see TFetchLimits).
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
     doc->LoadFromStream(body);
-    if (!Fetch.StopEvent().IsSet()) {
+    if (!Fetch.Stopped()) {
         Parser = FindDirectoryParser(*doc);
         if (Parser && !Parser->Parse(*doc)) Parser = nullptr;
     }

@@ -2,6 +2,7 @@
 // Events: manual or automatic reset, anonymous or opened-or-created by name.
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/Handles.h"
@@ -30,6 +31,35 @@ public:
 private:
     TKernelHandle h_;
     bool existed_ = false;
+};
+
+// Remembers that an event was signalled, from the moment it was: a named
+// event may be reset by another process before this one looks at it again,
+// and a signal once given must stay given for whoever watched for it. The
+// system's thread pool watches the event meanwhile, so the moment counts even
+// while every thread of ours is blocked or inside a modal loop.
+class TEventLatch {
+public:
+    // Watches `event`, which must outlive the latch. Without a thread-pool
+    // wait (the system refused one) the latch still sees every signal that
+    // is up when it is asked.
+    explicit TEventLatch(const TEvent& event);
+    TEventLatch(const TEventLatch&) = delete;
+    TEventLatch& operator=(const TEventLatch&) = delete;
+
+    // True once the event was seen signalled, or is signalled now, or Set
+    // was called.
+    bool Seen() const;
+    // Marks the signal seen: for the owner's own signal, which must count
+    // before the watch has noticed it.
+    void Set() noexcept { seen_ = true; }
+
+private:
+    static void CALLBACK Signalled(PVOID latch, BOOLEAN timedOut);
+
+    const TEvent& event_;
+    mutable std::atomic<bool> seen_{false};
+    TRegisteredWait wait_;  // declared last: unregistered before the rest goes
 };
 
 class EEvent : public std::exception {

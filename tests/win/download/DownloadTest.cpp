@@ -283,6 +283,45 @@ TEST(FetchToStream, BodySizeLimit) {
     }
 }
 
+TEST(FetchToStream, AStopCountsFromTheMomentItIsGiven) {
+    LoopbackHttpServer server;
+    server.Route("/doc", HttpRoute{200, RandomBytes(50000, 9)});
+    platform::TEvent shared(StopEventName, true, false);
+    shared.SetEvent();
+    {
+        // Given before the fetch was set up: the downloader's way clears it,
+        // the plain way lets it stop the fetch.
+        TFetchControl cleared(StopEventName, TestLimits(), TFetchControl::TEarlierStop::Cleared);
+        EXPECT_FALSE(cleared.Stopped());
+        EXPECT_FALSE(shared.IsSet());
+        TMemoryStream s;
+        EXPECT_TRUE(FetchToStream(server.Url("/doc"), s, cleared));
+        // Given now, then cleared by somebody else: it still counts here.
+        shared.SetEvent();
+        EXPECT_TRUE(cleared.Stopped());
+        shared.ResetEvent();
+        EXPECT_TRUE(cleared.Stopped());
+        EXPECT_FALSE(FetchToStream(server.Url("/doc"), s, cleared));
+        EXPECT_EQ(cleared.Outcome().Failure, TFetchFailure::Stopped);
+    }
+    {
+        shared.SetEvent();
+        TFetchControl stops(StopEventName, TestLimits());
+        EXPECT_TRUE(stops.Stopped());
+        TMemoryStream s;
+        EXPECT_FALSE(FetchToStream(server.Url("/doc"), s, stops));
+    }
+    {
+        // The owner's own Stop counts at once and signals the event.
+        shared.ResetEvent();
+        TFetchControl own(StopEventName, TestLimits(), TFetchControl::TEarlierStop::Cleared);
+        own.Stop();
+        EXPECT_TRUE(shared.IsSet());
+        EXPECT_TRUE(own.Stopped());
+    }
+    shared.ResetEvent();
+}
+
 TEST(FetchToStream, AControlOnAPrivateStopEventIgnoresTheSharedOne) {
     LoopbackHttpServer server;
     server.Route("/doc", HttpRoute{200, RandomBytes(50000, 8)});
@@ -365,6 +404,38 @@ TEST(Downloader, ParsedChannelsAreCopiesThatOutliveTheDocument) {
     ASSERT_EQ(d.Parser->Channels.Count(), 2);
     EXPECT_EQ(d.Parser->Channels[0].Title, "First");
     EXPECT_EQ(d.Parser->Channels[1].URL, "http://127.0.0.1/2.rss");
+}
+
+TEST(Downloader, AStopGivenBeforeItWasCreatedDoesNotStopIt) {
+    LoopbackHttpServer server;
+    server.Route("/dir.opml", HttpRoute{200, kDirectory});
+    // Another instance's Cancel, given before this download existed.
+    platform::TEvent stop(StopEventName, true, false);
+    stop.SetEvent();
+    const Results r = RunDownloader(server.Url("/dir.opml"));
+    EXPECT_FALSE(r.failed);
+    EXPECT_TRUE(r.hasParser);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.channels, 2);
+    stop.ResetEvent();
+}
+
+TEST(Downloader, AStopSeenOnceStaysSeenWhenTheEventIsResetBeforeTheEnd) {
+    LoopbackHttpServer server;
+    HttpGate gate;
+    server.Route("/slow.opml", GatedRoute(kDirectory + std::string(200000, ' '), gate));
+    const Results res = RunDownloader(server.Url("/slow.opml"), [&] {
+        platform::TEvent stop(StopEventName, true, false);
+        ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 10000), WAIT_OBJECT_0);
+        stop.SetEvent();
+        // A Lookfar that starts now clears the signal; this download was
+        // running when the Cancel came and stays cancelled.
+        platform::TEvent(StopEventName, true, false).ResetEvent();
+        gate.Open();
+    });
+    EXPECT_TRUE(res.failed);
+    EXPECT_FALSE(res.hasParser);
+    EXPECT_TRUE(res.cancelled);
 }
 
 TEST(Downloader, StopEventMidFetchGivesFailedAndCancelled) {
