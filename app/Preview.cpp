@@ -8,8 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "download/InternetUtils.h"
-#include "platform/Thread.h"
+#include "download/FetchWorker.h"
 #include "platform/WideText.h"
 #include "xml/XStream.h"
 
@@ -56,16 +55,6 @@ std::wstring DecodeText(const std::string& bytes, unsigned codePage) {
     }
     return platform::Widen(bytes, CP_ACP);
 }
-
-// What the worker shares with the window: the fetch's control (its private
-// stop signal, limits, progress and outcome) and the body. The window reads
-// the body and the result only after the worker's Finish.
-struct TfrmPreview::TFetchState {
-    explicit TFetchState(const TFetchLimits& limits) : Control("", limits) {}
-    TFetchControl Control;
-    TMemoryStream Body;
-    bool Fetched = false;
-};
 
 TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits& limits)
     : TForm(IDD_PREVIEW), title_(std::move(title)), url_(std::move(url)), limits_(limits) {
@@ -141,65 +130,50 @@ bool TfrmPreview::HandleMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
 
 void TfrmPreview::StartFetch() {
     if (url_.empty()) return ShowFailure("The channel has no address.");
-    auto state = std::make_shared<TFetchState>(limits_);
-    // The worker holds the state it works on; the window may go first.
-    worker_ = std::make_unique<platform::TThread>([state, url = url_] {
-        const bool fetched = FetchToStream(url, state->Body, state->Control);
-        if (!state->Control.BeginWork()) return;  // given up: touch nothing more
-        state->Fetched = fetched;
-        state->Control.Finish();
-        // Only now: closing may wait for what is left of the body under Wine.
-        state->Control.CloseHandles();
-    });
-    fetch_ = state;
+    // A private stop signal: a preview and a directory download in any
+    // instance cannot stop each other. The body is read here once the
+    // worker is done (see ReadChannel), not on the worker.
+    TFetchSetup setup;
+    setup.Limits = limits_;
+    fetch_ = std::make_unique<TFetchWorker>(setup);
     if (!SetTimer(Handle(), kWatchTimer, kWatchTickMs, nullptr)) {
-        fetch_.reset();
-        worker_.reset();  // never resumed: ends without running the body
+        fetch_.reset();  // never started: nothing to wait for
         throw std::runtime_error("Cannot watch the preview's download");
     }
     SetStatus(FetchProgressText(TFetchStage::Starting, 0));
-    worker_->Resume();
+    fetch_->Start(url_);
 }
 
 void TfrmPreview::WatchFetch() {
     if (!fetch_) return;
-    TFetchControl& control = fetch_->Control;
-    if (control.State() == TWorkState::Done) {
-        const std::shared_ptr<TFetchState> state = fetch_;
-        LoadingEnded();
-        if (!state->Fetched) return ShowFailure(FetchFailureText(state->Control.Outcome(), limits_));
-        SetStatus("Reading the channel...");
-        const TPreviewContent content = ReadChannel(state->Body);
-        state->Body.Clear();
-        if (!content.Read) return ShowFailure(content.Failure);
-        return ShowChannel(content);
+    const TFetchLook look = fetch_->Poll();
+    switch (look.End) {
+        case TFetchLook::TEnd::Running:
+            return SetStatus(FetchProgressText(look.Stage, look.BodyBytes));
+        case TFetchLook::TEnd::GivenUp:
+            LoadingEnded();
+            return ShowFailure(GaveUpText(look.Verdict, look.Stage, limits_));
+        case TFetchLook::TEnd::Done:
+            break;
     }
-    const TFetchStage stage = control.Stage();
-    const TFetchVerdict verdict = control.Watch(FetchTick());
-    if (verdict != TFetchVerdict::Wait) {
-        LoadingEnded();
-        return ShowFailure(GaveUpText(verdict, stage, limits_));
-    }
-    SetStatus(FetchProgressText(control.Stage(), control.BodyBytes()));
+    const std::unique_ptr<TFetchWorker> done = std::move(fetch_);
+    LoadingEnded();
+    if (!done->Fetched()) return ShowFailure(FetchFailureText(done->Outcome(), limits_));
+    SetStatus("Reading the channel...");
+    const TPreviewContent content = ReadChannel(done->Body());
+    if (!content.Read) return ShowFailure(content.Failure);
+    ShowChannel(content);
 }
 
 void TfrmPreview::StopFetch() {
     if (!fetch_) return;
-    TFetchControl& control = fetch_->Control;
-    control.Stop();
-    // A worker still fetching is given up now, its handles closed (which
-    // ends a blocked call on Windows; under Wine the call ends when the
-    // server lets it, and finds its fetch given up). One that has left the
-    // fetch only writes its own state and closes.
-    if (control.Abandon()) control.CloseHandles();
+    fetch_->GiveUp();
     LoadingEnded();
 }
 
 void TfrmPreview::LoadingEnded() {
     if (Handle()) KillTimer(Handle(), kWatchTimer);
-    if (worker_) worker_->Abandon();  // it holds its own state; nobody waits for it
-    worker_.reset();
-    fetch_.reset();
+    fetch_.reset();  // given up or done: nobody waits for its thread
     SetItemText(IDC_PVCANCEL, "Close");
 }
 

@@ -23,9 +23,7 @@
 #include "download/FetchWatch.h"
 #include "platform/Forms.h"
 
-namespace platform {
-class TThread;
-}
+class TFetchWorker;
 
 class TfrmPreview : public platform::TForm {
 public:
@@ -61,8 +59,6 @@ protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
-    struct TFetchState;
-
     void StartFetch();
     // Looks at the download: its progress, its end, or a limit that passed.
     void WatchFetch();
@@ -83,8 +79,7 @@ private:
     const std::string title_;
     const std::string url_;
     const TFetchLimits limits_;
-    std::shared_ptr<TFetchState> fetch_;
-    std::unique_ptr<platform::TThread> worker_;
+    std::unique_ptr<TFetchWorker> fetch_;  // while the download runs
     bool shown_ = false;
     bool closed_ = false;
     std::wstring titleText_;

@@ -178,13 +178,6 @@ TFetchControl::TFetchControl(const std::string& stopEventName, const TFetchLimit
 
 TFetchControl::~TFetchControl() { CloseHandles(); }
 
-TFetchVerdict TFetchControl::Watch(uint64_t now) {
-    const TFetchVerdict v = Check(Stopped(), now);
-    if (v == TFetchVerdict::Wait || !Abandon()) return TFetchVerdict::Wait;
-    CloseHandles();
-    return v;
-}
-
 bool TFetchControl::Keep(std::atomic<HINTERNET>& slot, HINTERNET h) noexcept {
     if (!h) return false;
     Close(slot);

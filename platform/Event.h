@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Handles.h"
@@ -62,13 +63,9 @@ private:
     TRegisteredWait wait_;  // declared last: unregistered before the rest goes
 };
 
-class EEvent : public std::exception {
+class EEvent : public std::runtime_error {
 public:
-    explicit EEvent(std::string msg) : msg_(std::move(msg)) {}
-    const char* what() const noexcept override { return msg_.c_str(); }
-
-private:
-    std::string msg_;
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace platform

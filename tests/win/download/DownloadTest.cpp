@@ -355,7 +355,7 @@ Results RunDownloader(const std::string& url, const std::function<void()>& durin
     d.URL = url;
     d.Resume();
     if (during) during();
-    EXPECT_EQ(d.FinishEvent.WaitFor(30000), platform::TEvent::TWaitResult::Signaled);
+    EXPECT_EQ(d.FinishEvent().WaitFor(30000), platform::TEvent::TWaitResult::Signaled);
     d.WaitFor();
     return {d.Failed, d.Parser != nullptr, d.Cancelled, d.Parser ? d.Parser->Channels.Count() : 0};
 }
@@ -499,8 +499,8 @@ Watched RunWatched(const std::string& url, const TFetchLimits& limits,
     d.AwaitResults(WaitForAnyHandle);
     return {{d.Failed, d.Parser != nullptr, d.Cancelled, d.Parser ? d.Parser->Channels.Count() : 0},
             d.GaveUp(),
-            d.Control().Stage(),
-            d.Control().BodyBytes(),
+            d.Progress().Stage,
+            d.Progress().BodyBytes,
             GetTickCount64() - start};
 }
 
@@ -611,13 +611,13 @@ TEST(Downloader, AThreadThatWakesAfterBeingGivenUpTouchesNothing) {
     ASSERT_TRUE(d.Abandoned());
     // Now the server answers, and the thread wakes in its fetch. (The named
     // finish event is reset first: the ordinary run above signalled it.)
-    d.FinishEvent.ResetEvent();
+    d.FinishEvent().ResetEvent();
     late.Open();
     ASSERT_EQ(WaitForSingleObject(server.BodySent(), 10000), WAIT_OBJECT_0) << "the server never answered";
     ASSERT_TRUE(d.WaitFor(10000)) << "the given-up thread did not end once the server answered";
     EXPECT_EQ(parser->Channels.Count(), 2) << "the late thread filled the registry's parser";
     EXPECT_EQ(parser->Channels[0].Title, "First");
-    EXPECT_FALSE(d.FinishEvent.IsSet()) << "the late thread signalled the finish event";
+    EXPECT_FALSE(d.FinishEvent().IsSet()) << "the late thread signalled the finish event";
     // The results are still the ones the wait gave.
     EXPECT_TRUE(d.Failed);
     EXPECT_EQ(d.Parser, nullptr);
