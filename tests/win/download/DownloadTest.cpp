@@ -420,38 +420,27 @@ TEST(Downloader, AStopGivenBeforeItWasCreatedDoesNotStopIt) {
     stop.ResetEvent();
 }
 
-TEST(Downloader, AStopSeenOnceStaysSeenWhenTheEventIsResetBeforeTheEnd) {
-    LoopbackHttpServer server;
-    HttpGate gate;
-    server.Route("/slow.opml", GatedRoute(kDirectory + std::string(200000, ' '), gate));
-    const Results res = RunDownloader(server.Url("/slow.opml"), [&] {
-        platform::TEvent stop(StopEventName, true, false);
-        ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 10000), WAIT_OBJECT_0);
-        stop.SetEvent();
-        // A Lookfar that starts now clears the signal; this download was
-        // running when the Cancel came and stays cancelled.
-        platform::TEvent(StopEventName, true, false).ResetEvent();
-        gate.Open();
-    });
-    EXPECT_TRUE(res.failed);
-    EXPECT_FALSE(res.hasParser);
-    EXPECT_TRUE(res.cancelled);
-}
-
 TEST(Downloader, StopEventMidFetchGivesFailedAndCancelled) {
-    LoopbackHttpServer server;
-    HttpGate gate;
-    server.Route("/slow.opml", GatedRoute(kDirectory + std::string(200000, ' '), gate));
-    const Results res = RunDownloader(server.Url("/slow.opml"), [&] {
-        // The progress window's Cancel holds its own object on the name.
-        platform::TEvent stop(StopEventName, true, false);
-        ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 10000), WAIT_OBJECT_0);
-        stop.SetEvent();
-        gate.Open();
-    });
-    EXPECT_TRUE(res.failed);
-    EXPECT_FALSE(res.hasParser);
-    EXPECT_TRUE(res.cancelled);
+    // The second time, a Lookfar that starts right after the Cancel clears
+    // the signal: this download was running when the Cancel came and stays
+    // cancelled.
+    for (const bool clearedAfterwards : {false, true}) {
+        SCOPED_TRACE(clearedAfterwards ? "cleared afterwards" : "left signalled");
+        LoopbackHttpServer server;
+        HttpGate gate;
+        server.Route("/slow.opml", GatedRoute(kDirectory + std::string(200000, ' '), gate));
+        const Results res = RunDownloader(server.Url("/slow.opml"), [&] {
+            // The progress window's Cancel holds its own object on the name.
+            platform::TEvent stop(StopEventName, true, false);
+            ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 10000), WAIT_OBJECT_0);
+            stop.SetEvent();
+            if (clearedAfterwards) platform::TEvent(StopEventName, true, false).ResetEvent();
+            gate.Open();
+        });
+        EXPECT_TRUE(res.failed);
+        EXPECT_FALSE(res.hasParser);
+        EXPECT_TRUE(res.cancelled);
+    }
 }
 
 TEST(Downloader, DestructionWaitsForTheRunningThread) {
