@@ -16,9 +16,13 @@ endif()
 if(WIN32)
   # Static runtime: the .exe files run with no mingw DLLs beside them.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # Release programs ship without debug information; most of it would come
-  # from the static runtime and would double the size of each program.
-  add_link_options($<$<CONFIG:Release>:-s>)
+  # The release is compiled as the tested x86_64 build is (same build type,
+  # same optimisation) and only linked without symbols and debug information;
+  # most of it would come from the static runtime and would double the size
+  # of each program.
+  if(LOOKFAR_STRIP)
+    add_link_options(-s)
+  endif()
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
