@@ -1,13 +1,13 @@
 #include "app/Preview.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
 
+#include "app/WebLink.h"
 #include "download/FetchWorker.h"
 #include "platform/WideText.h"
 #include "xml/XStream.h"
@@ -39,11 +39,6 @@ std::string DecodingName(const TTextDecoding& d) {
     return name;
 }
 
-bool ShellOpen(const std::wstring& link) {
-    const HINSTANCE r = ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(r) > 32;
-}
-
 void SetTextW(HWND h, const std::wstring& text) { SetWindowTextW(h, text.c_str()); }
 
 }  // namespace
@@ -58,7 +53,7 @@ std::wstring DecodeText(const std::string& bytes, unsigned codePage) {
 
 TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits& limits)
     : TForm(IDD_PREVIEW), title_(std::move(title)), url_(std::move(url)), limits_(limits) {
-    OpenLink = ShellOpen;
+    OpenLink = OpenInDefaultBrowser;
     OnCommand(IDC_PVCANCEL, &TfrmPreview::btnCancelClick);
     OnCommand(IDC_PVSUBSCRIBE, &TfrmPreview::btnSubscribeClick);
     // Enter, which the dialog manager turns into IDOK, opens the selected link.
@@ -238,9 +233,15 @@ void TfrmPreview::OpenSelected() {
     if (sel < 0 || sel >= static_cast<int>(links_.size())) return;
     const std::wstring& link = links_[static_cast<size_t>(sel)];
     if (link.empty()) return SetStatus("This item has no link.");
-    if (!IsWebLink(link)) return SetStatus("Not opened: the link is not an http or https address.");
-    if (!OpenLink || !OpenLink(link)) return SetStatus("The link could not be opened.");
-    SetStatus("The link was opened in the default browser.");
+    const TWebLink web = OpenableWebLink(link);
+    if (web.Url.empty()) return SetStatus("Not opened: " + web.Refusal + ".");
+    // The status line shows the very string the browser is given (printable
+    // ASCII, so the same in every code page), before and after.
+    const std::string shown = platform::Narrow(web.Url);
+    SetStatus("Opening " + shown + "...");
+    UpdateWindow(Item(IDC_PVSTATUS));
+    if (!OpenLink || !OpenLink(web.Url)) return SetStatus("Could not open " + shown + ".");
+    SetStatus("Opened " + shown + " in the default browser.");
 }
 
 LRESULT TfrmPreview::lvItemsDblClick(NMHDR&) {

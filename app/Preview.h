@@ -37,8 +37,9 @@ public:
     // The window was closed (it is hidden now): whoever holds it frees it
     // later, outside this window's own handlers.
     std::function<void(TfrmPreview&)> OnClosed;
-    // Opens a link that passed IsWebLink; false when it could not be opened.
-    // ShellExecute's "open" unless replaced.
+    // Opens a link in its safe form (OpenableWebLink), exactly as the status
+    // line shows it; false when it could not be opened.
+    // OpenInDefaultBrowser unless replaced.
     std::function<bool(const std::wstring& link)> OpenLink;
 
     const std::string& ChannelTitle() const noexcept { return title_; }
