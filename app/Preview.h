@@ -25,9 +25,9 @@
 #include "download/FetchWatch.h"
 #include "platform/Forms.h"
 
+class TFetchWorker;
 namespace platform {
 class TCharsets;
-class TThread;
 }
 
 class TfrmPreview : public platform::TForm {
@@ -42,8 +42,9 @@ public:
     // The window was closed (it is hidden now): whoever holds it frees it
     // later, outside this window's own handlers.
     std::function<void(TfrmPreview&)> OnClosed;
-    // Opens a link that passed IsWebLink; false when it could not be opened.
-    // ShellExecute's "open" unless replaced.
+    // Opens a link in its safe form (OpenableWebLink), exactly as the status
+    // line shows it; false when it could not be opened.
+    // OpenInDefaultBrowser unless replaced.
     std::function<bool(const std::wstring& link)> OpenLink;
 
     const std::string& ChannelTitle() const noexcept { return title_; }
@@ -64,8 +65,6 @@ protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
-    struct TFetchState;
-
     void StartFetch();
     // Looks at the download: its progress, its end, or a limit that passed.
     void WatchFetch();
@@ -92,8 +91,7 @@ private:
     const std::string title_;
     const std::string url_;
     const TFetchLimits limits_;
-    std::shared_ptr<TFetchState> fetch_;
-    std::unique_ptr<platform::TThread> worker_;
+    std::unique_ptr<TFetchWorker> fetch_;  // while the download runs
     bool shown_ = false;
     bool closed_ = false;
     std::wstring titleText_;

@@ -1,30 +1,45 @@
 #pragma once
-// Internal to xml/: the memory of a load and the builder that makes loaded
-// nodes in it.
+// Internal to xml/: how a loaded tree is kept compact, and who makes and
+// reads each compact form.
+//
+// The forms
+//   TNodeString (XXmlDom.h)     a node's text in one word: a block of the
+//                               load's memory (32-bit length, then the bytes)
+//                               or, once changed through the API, a
+//                               std::string on the heap (bit 0 set).
+//   compact child (XXmlDom.h)   an element's only child, a text or CDATA,
+//                               kept as TNodeString bits in children_
+//                               (flags kCompactText, kCompactCData).
+//   TPackedAttributes (here)    an element's attributes as name and value
+//                               pairs in attributes_ (kPackedAttributes).
+//   kHeapForms (XXmlDom.h)      a compact child or packed value is on the
+//                               heap and must be freed with the node.
+//   TLoadedName (XLoadMemory.h) a name shared by the nodes of one load, with
+//                               the builder's look-up hints.
+//   TSpan::amp (XScan.h)        the first "&" the scan saw in a text or
+//                               quoted value, so that entities are decoded
+//                               without looking for them again.
+//
+// The files
+//   XLoadMemory.h, .cpp   the memory of a load: the arena (a node finds its
+//                         arena from its address), its names, the cache of
+//                         blocks between loads.
+//   XXmlLoad.cpp          TNodeBuilder and the loader: the only code that
+//                         makes compact forms.
+//   XXmlDom.cpp           node life and lists: turns compact forms into
+//                         nodes when a reader asks for nodes
+//                         (ExpandChild, ExpandAttributes) and frees them
+//                         (ClearSlots, the teardown); the node classes.
+//   XXmlWrite.cpp         serialisation and the text walks: read compact
+//                         forms in place through TNodeAccess, never expand.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "xml/XLoadMemory.h"
 #include "xml/XXmlDom.h"
-
-// Under ASan the arena marks memory it has not handed out (or that went back
-// to it) as poisoned, so that reads of freed nodes are still caught.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define XML_ARENA_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define XML_ARENA_ASAN 1
-#endif
-#ifdef XML_ARENA_ASAN
-#include <sanitizer/asan_interface.h>
-#else
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
 
 // The attributes of a loaded element, packed: what the loader read, in the
 // order setAttribute would have left them, until a reader asks for them as
@@ -40,103 +55,35 @@ struct alignas(8) TPackedAttributes {
 };
 static_assert(sizeof(TPackedAttributes) % alignof(TPackedAttributes::TEntry) == 0);
 
-// A name made by a load. The stamp and slot find a repeated attribute name in
-// one step: they record the start tag (by number) and the position at which
-// the name was last set. The four hints remember which name came next the
-// last time this one was seen (the next sibling element, the first child
-// element, the next attribute, the first attribute): a directory repeats the
-// same few sequences of names, so the next name is usually found by one
-// comparison instead of a table look-up.
-struct TLoadedName : TXmlDName {
-    uint64_t stamp = 0;
-    uint32_t slot = 0;
-    TLoadedName* next = nullptr;  // the load's list of names
-    TLoadedName* nextElement = nullptr;
-    TLoadedName* firstChild = nullptr;
-    TLoadedName* nextAttribute = nullptr;
-    TLoadedName* firstAttribute = nullptr;
+// Reads what a node holds without turning compact forms into nodes: the
+// walks that only read (text, serialisation, attribute values) use it.
+struct TNodeAccess {
+    static bool CompactChild(const TXmlDNode* N) { return N->flags_ & TXmlDNode::kCompactChild; }
+    static bool CompactCData(const TXmlDNode* N) { return N->flags_ & TXmlDNode::kCompactCData; }
+    static std::string_view CompactText(const TXmlDNode* N) {
+        // A view of the element's slot without taking the text out of it.
+        TNodeString s = TNodeString::Adopt(N->children_.text);
+        const std::string_view v = s.View();
+        s.Take();
+        return v;
+    }
+    static TXmlDNode* FirstChild(const TXmlDNode* N) { return CompactChild(N) ? nullptr : N->children_.first; }
+    static const TPackedAttributes* Packed(const TXmlDNode* N) {
+        return N->flags_ & TXmlDNode::kPackedAttributes ? N->attributes_.packed : nullptr;
+    }
+    static TXmlDNode* FirstAttribute(const TXmlDNode* N) { return Packed(N) ? nullptr : N->attributes_.first; }
+    static std::string_view Value(uintptr_t Bits) {
+        TNodeString s = TNodeString::Adopt(Bits);
+        const std::string_view v = s.View();
+        s.Take();
+        return v;
+    }
 };
 
-// The memory of one load: nodes, their text and their names, taken from large
-// blocks in order, with no bookkeeping per node. A block is aligned to its
-// size and starts with a pointer to its arena, so that a node finds its arena
-// from its own address. 32 KB keeps a block and its alignment within what the
-// heap serves itself (larger ones would each be a mapping of their own). The arena lives while any of its nodes does (each
-// counts as a user, and so does the load while it runs); a node's memory is
-// not reused before the arena goes, which suits a loaded document, read and
-// dropped as a whole.
-class TNodeArena {
-public:
-    static constexpr size_t kBlockSize = size_t(1) << 15;
-
-    TNodeArena();
-    TNodeArena(const TNodeArena&) = delete;
-    TNodeArena& operator=(const TNodeArena&) = delete;
-
-    // The arena of a node made from one (kLoaded).
-    static TNodeArena* Of(const void* Node) {
-        return reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(Node) & ~(kBlockSize - 1))->arena;
-    }
-
-    // Memory for one node, which becomes a user of the arena.
-    void* AllocateNode(size_t Size) {
-        const size_t at = (used_ + 7) & ~size_t(7);
-        if (at + Size > kBlockSize) return AllocateNodeSlow(Size);
-        used_ = at + Size;
-        ++users_;
-        return Unpoison(block_ + at, Size);
-    }
-    // Memory for bytes that belong to a node (its text, packed attributes),
-    // 8-aligned; large ones get a block of their own.
-    char* AllocateBytes(size_t Size) {
-        const size_t at = (used_ + 7) & ~size_t(7);
-        if (at + Size > kBlockSize) return AllocateBytesSlow(Size);
-        used_ = at + Size;
-        return static_cast<char*>(Unpoison(block_ + at, Size));
-    }
-    // Gives back the end of the last AllocateBytes, of which only Used bytes
-    // were needed.
-    void Shrink(char* Last, size_t Used) {
-        if (Last >= block_ && Last < block_ + kBlockSize) used_ = static_cast<size_t>(Last - block_) + Used;
-    }
-    // Makes sure that the next Count nodes of Size bytes each can be had
-    // without failing, so that a change of several nodes is all or nothing.
-    void Reserve(size_t Count, size_t Size);
-
-    TLoadedName* NewName(std::string_view Text);
-
-    // A node of this arena has gone (or the load is done), or Count of them.
-    void Release(size_t Count = 1) noexcept {
-        users_ -= Count;
-        if (users_ == 0) delete this;
-    }
-
-private:
-    struct TBlock {
-        TNodeArena* arena;
-        TBlock* next;
-    };
-    struct TLarge {
-        TLarge* next;
-    };
-    ~TNodeArena();
-    void* AllocateNodeSlow(size_t Size);
-    char* AllocateBytesSlow(size_t Size);
-    TBlock* FreshBlock();
-    void NewBlock();
-    static void* Unpoison(char* P, size_t Size) {
-        ASAN_UNPOISON_MEMORY_REGION(P, Size);
-        return P;
-    }
-
-    char* block_ = nullptr;
-    size_t used_ = kBlockSize;  // in block_
-    size_t users_ = 1;          // the load
-    TBlock* blocks_ = nullptr;  // all blocks, newest first
-    TBlock* spare_ = nullptr;   // reserved, not yet used
-    TLarge* large_ = nullptr;
-    TLoadedName* names_ = nullptr;
-};
+// GetXml of any node, and GetText of an element or a document: walks without
+// recursion over the subtree, reading compact forms as they are.
+std::string WriteXml(const TXmlDNode* Root);
+std::string ChildrenText(const TXmlDNode* Root);
 
 // Makes the nodes of one load in its arena. Every node is appended as it is
 // made, with the list's reference as its only count; a text that is an

@@ -1,3 +1,5 @@
+// Node life and lists (links, counts, the teardown, compact forms turned
+// into nodes on demand) and the node classes.
 #include "xml/XXmlDom.h"
 
 #include <cstdlib>
@@ -12,6 +14,10 @@
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
 static_assert(sizeof(TXmlDElement) == 64, "an element is 8 words");
+#else
+// vptr and RefCount fill TRefObject's two words here, so nodeType_ and flags_
+// start a third: 9 words, 40 bytes in the arena's 8-byte slots.
+static_assert(sizeof(TXmlDElement) == 36, "an element is 9 words");
 #endif
 static_assert(alignof(uint32_t) <= 4 && alignof(std::string) >= 2, "TNodeString tags bit 0");
 
@@ -87,31 +93,6 @@ size_t LoadedSize(uint8_t Kind) {
 
 }  // namespace
 
-// Reads what a node holds without turning compact forms into nodes: the
-// walks that only read (text, serialisation, attribute values) use it.
-struct TNodeAccess {
-    static bool CompactChild(const TXmlDNode* N) { return N->flags_ & TXmlDNode::kCompactChild; }
-    static bool CompactCData(const TXmlDNode* N) { return N->flags_ & TXmlDNode::kCompactCData; }
-    static std::string_view CompactText(const TXmlDNode* N) {
-        // A view of the element's slot without taking the text out of it.
-        TNodeString s = TNodeString::Adopt(N->children_.text);
-        const std::string_view v = s.View();
-        s.Take();
-        return v;
-    }
-    static TXmlDNode* FirstChild(const TXmlDNode* N) { return CompactChild(N) ? nullptr : N->children_.first; }
-    static const TPackedAttributes* Packed(const TXmlDNode* N) {
-        return N->flags_ & TXmlDNode::kPackedAttributes ? N->attributes_.packed : nullptr;
-    }
-    static TXmlDNode* FirstAttribute(const TXmlDNode* N) { return Packed(N) ? nullptr : N->attributes_.first; }
-    static std::string_view Value(uintptr_t Bits) {
-        TNodeString s = TNodeString::Adopt(Bits);
-        const std::string_view v = s.View();
-        s.Take();
-        return v;
-    }
-};
-
 // ---------------------------------------------------------------------------
 // Text
 
@@ -128,167 +109,6 @@ void TNodeString::Assign(std::string_view Text) {
         reinterpret_cast<std::string*>(bits_ & ~kHeap)->assign(Text.data(), Text.size());
     else
         bits_ = reinterpret_cast<uintptr_t>(new std::string(Text)) | kHeap;
-}
-
-// ---------------------------------------------------------------------------
-// The memory of a load
-
-namespace {
-
-// Blocks of loads that are gone, kept for the next load, up to a few
-// megabytes: the heap would otherwise give a load's memory back to the system
-// as soon as it is freed (it comes back in large runs) and the next load would
-// fault every page of it in again. One cache for the process, locked: loads
-// and drops may happen on any thread, and a block is taken or given once per
-// 32 KB.
-bool gBlockCacheGone = false;  // trivial, so still there after
-
-class TBlockCache {
-public:
-    static constexpr size_t kMaxBlocks = (size_t(4) << 20) / TNodeArena::kBlockSize;
-
-    TBlockCache() = default;
-    TBlockCache(const TBlockCache&) = delete;
-    TBlockCache& operator=(const TBlockCache&) = delete;
-    // A document dropped later in the program's end frees its blocks itself.
-    ~TBlockCache() {
-        gBlockCacheGone = true;
-        while (void* b = Take()) Free(b);
-    }
-
-    std::mutex lock;
-
-    void* Take() {
-        if (!first_) return nullptr;
-        void* b = first_;
-        ASAN_UNPOISON_MEMORY_REGION(b, sizeof(void*));
-        first_ = *static_cast<void**>(b);
-        --count_;
-        return b;
-    }
-    void Give(void* Block) {
-        if (count_ == kMaxBlocks) {
-            Free(Block);
-            return;
-        }
-        *static_cast<void**>(Block) = first_;
-        ASAN_POISON_MEMORY_REGION(Block, TNodeArena::kBlockSize);
-        first_ = Block;
-        ++count_;
-    }
-    static void Free(void* Block) {
-        ASAN_UNPOISON_MEMORY_REGION(Block, TNodeArena::kBlockSize);
-        ::operator delete(Block, std::align_val_t(TNodeArena::kBlockSize));
-    }
-
-private:
-    void* first_ = nullptr;
-    size_t count_ = 0;
-};
-
-TBlockCache gBlockCache;
-
-void* TakeBlock() {
-    if (gBlockCacheGone) return nullptr;
-    std::lock_guard<std::mutex> hold(gBlockCache.lock);
-    return gBlockCache.Take();
-}
-
-void GiveBlock(void* Block) {
-    if (gBlockCacheGone) {
-        TBlockCache::Free(Block);
-        return;
-    }
-    std::lock_guard<std::mutex> hold(gBlockCache.lock);
-    gBlockCache.Give(Block);
-}
-
-}  // namespace
-
-TNodeArena::TNodeArena() = default;
-
-TNodeArena::~TNodeArena() {
-    for (TLoadedName* n = names_; n;) {
-        TLoadedName* next = n->next;
-        n->~TLoadedName();
-        n = next;
-    }
-    for (TBlock* b : {blocks_, spare_}) {
-        while (b) {
-            TBlock* next = b->next;
-            GiveBlock(b);
-            b = next;
-        }
-    }
-    while (large_) {
-        TLarge* next = large_->next;
-        ::operator delete(static_cast<void*>(large_));
-        large_ = next;
-    }
-}
-
-TNodeArena::TBlock* TNodeArena::FreshBlock() {
-    void* memory = TakeBlock();
-    if (!memory) memory = ::operator new(kBlockSize, std::align_val_t(kBlockSize));
-    ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(TBlock));
-    auto* b = static_cast<TBlock*>(memory);
-    b->arena = this;
-    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(b) + sizeof(TBlock), kBlockSize - sizeof(TBlock));
-    return b;
-}
-
-void TNodeArena::NewBlock() {
-    TBlock* b = spare_;
-    if (b)
-        spare_ = b->next;
-    else
-        b = FreshBlock();
-    b->next = blocks_;
-    blocks_ = b;
-    block_ = reinterpret_cast<char*>(b);
-    used_ = sizeof(TBlock);
-}
-
-void* TNodeArena::AllocateNodeSlow(size_t Size) {
-    NewBlock();
-    return AllocateNode(Size);
-}
-
-char* TNodeArena::AllocateBytesSlow(size_t Size) {
-    // Large texts get a heap block of their own rather than leave most of a
-    // block unused.
-    if (Size > kBlockSize / 4) {
-        auto* large = static_cast<TLarge*>(::operator new(sizeof(TLarge) + Size));
-        large->next = large_;
-        large_ = large;
-        return reinterpret_cast<char*>(large + 1);
-    }
-    NewBlock();
-    return AllocateBytes(Size);
-}
-
-void TNodeArena::Reserve(size_t Count, size_t Size) {
-    const size_t perBlock = (kBlockSize - sizeof(TBlock)) / ((Size + 7) & ~size_t(7));
-    size_t room = (kBlockSize - ((used_ + 7) & ~size_t(7))) / ((Size + 7) & ~size_t(7));
-    if (used_ > kBlockSize) room = 0;
-    for (TBlock* b = spare_; b; b = b->next) room += perBlock;
-    while (room < Count) {
-        TBlock* b = FreshBlock();
-        b->next = spare_;
-        spare_ = b;
-        room += perBlock;
-    }
-}
-
-TLoadedName* TNodeArena::NewName(std::string_view Text) {
-    std::string text(Text);
-    void* at = AllocateBytes(sizeof(TLoadedName));
-    auto* name = new (at) TLoadedName;
-    name->refs = -1;
-    name->text = std::move(text);
-    name->next = names_;
-    names_ = name;
-    return name;
 }
 
 // ---------------------------------------------------------------------------
@@ -916,155 +736,6 @@ std::string TXmlDAttributeReader::Value() const {
     return at_->GetNodeValue();
 }
 
-// ---------------------------------------------------------------------------
-// Walks without recursion: a tree built through the API can be of any depth.
-// They read compact children and packed attributes as they are.
-
-namespace {
-
-bool IsTextKind(uint8_t Kind) {
-    return Kind == ntText || Kind == ntCDATASection;
-}
-
-// The text of Root's subtree: every text and CDATA node below it, in document
-// order, through elements only.
-std::string ChildrenText(const TXmlDNode* Root) {
-    if (TNodeAccess::CompactChild(Root)) return std::string(TNodeAccess::CompactText(Root));
-    std::string out;
-    const TXmlDNode* n = TNodeAccess::FirstChild(Root);
-    while (n) {
-        const uint8_t kind = n->nodeType();
-        if (IsTextKind(kind)) {
-            out += static_cast<const TXmlDCharacterData*>(n)->dataView();
-        } else if (kind == ntElement && TNodeAccess::CompactChild(n)) {
-            out += TNodeAccess::CompactText(n);
-        } else if (kind == ntElement && TNodeAccess::FirstChild(n)) {
-            n = TNodeAccess::FirstChild(n);
-            continue;
-        }
-        while (!n->nextSibling()) {
-            n = n->parentNode();
-            if (n == Root || !n) return out;
-        }
-        n = n->nextSibling();
-    }
-    return out;
-}
-
-bool WritesChildren(uint8_t Kind) {
-    return Kind == ntElement || Kind == ntDocument || Kind == ntDocumentType;
-}
-
-void WriteAttribute(std::string& Out, std::string_view Name, std::string_view Value) {
-    Out += Name;
-    Out += "=\"";
-    XmlEscapeTo(Out, Value);
-    Out += '"';
-}
-
-void WriteCompact(std::string& Out, const TXmlDNode* N) {
-    if (TNodeAccess::CompactCData(N)) {
-        Out += "<![CDATA[";
-        Out += TNodeAccess::CompactText(N);
-        Out += "]]>";
-    } else {
-        XmlEscapeTo(Out, TNodeAccess::CompactText(N));
-    }
-}
-
-void WriteOpen(std::string& Out, const TXmlDNode* N) {
-    switch (N->nodeType()) {
-    case ntElement: {
-        Out += '<';
-        Out += N->nodeName();
-        if (const TPackedAttributes* packed = TNodeAccess::Packed(N)) {
-            for (uint32_t i = 0; i < packed->count; ++i) {
-                Out += ' ';
-                WriteAttribute(Out, packed->Entries()[i].name->text, TNodeAccess::Value(packed->Entries()[i].value));
-            }
-        }
-        for (const TXmlDNode* a = TNodeAccess::FirstAttribute(N); a; a = a->nextSibling()) {
-            Out += ' ';
-            if (a->nodeType() == ntAttribute)
-                WriteAttribute(Out, a->nodeName(), static_cast<const TXmlDAttribute*>(a)->valueView());
-            else
-                Out += a->GetXml();
-        }
-        Out += N->hasChildNodes() ? ">" : "/>";
-        if (TNodeAccess::CompactChild(N)) WriteCompact(Out, N);
-        break;
-    }
-    case ntDocument:
-        break;
-    case ntDocumentType:
-        Out += "<!DOCTYPE ";
-        Out += N->nodeName();
-        Out += " [";
-        break;
-    case ntAttribute:
-        WriteAttribute(Out, N->nodeName(), static_cast<const TXmlDAttribute*>(N)->valueView());
-        break;
-    case ntText:
-        XmlEscapeTo(Out, static_cast<const TXmlDCharacterData*>(N)->dataView());
-        break;
-    case ntCDATASection:
-        Out += "<![CDATA[";
-        Out += static_cast<const TXmlDCharacterData*>(N)->dataView();
-        Out += "]]>";
-        break;
-    case ntComment:
-        Out += "<!--";
-        Out += static_cast<const TXmlDCharacterData*>(N)->dataView();
-        Out += "-->";
-        break;
-    case ntProcessingInstruction:
-        Out += "<?";
-        Out += N->nodeName();
-        Out += ' ';
-        Out += static_cast<const TXmlDProcessingInstruction*>(N)->dataView();
-        Out += "?>";
-        break;
-    default:
-        break;
-    }
-}
-
-void WriteClose(std::string& Out, const TXmlDNode* N) {
-    if (N->nodeType() == ntElement && N->hasChildNodes()) {
-        Out += "</";
-        Out += N->nodeName();
-        Out += '>';
-    } else if (N->nodeType() == ntDocumentType) {
-        Out += "]>";
-    }
-}
-
-std::string WriteXml(const TXmlDNode* Root) {
-    std::string out;
-    WriteOpen(out, Root);
-    if (WritesChildren(Root->nodeType())) {
-        const TXmlDNode* n = TNodeAccess::FirstChild(Root);
-        while (n) {
-            WriteOpen(out, n);
-            if (WritesChildren(n->nodeType()) && TNodeAccess::FirstChild(n)) {
-                n = TNodeAccess::FirstChild(n);
-                continue;
-            }
-            WriteClose(out, n);
-            while (!n->nextSibling()) {
-                n = n->parentNode();
-                if (n == Root || !n) break;
-                WriteClose(out, n);
-            }
-            if (n == Root || !n) break;
-            n = n->nextSibling();
-        }
-    }
-    WriteClose(out, Root);
-    return out;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // TXmlDDocument

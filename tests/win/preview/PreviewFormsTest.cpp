@@ -420,7 +420,7 @@ TEST_F(PreviewForms, EnterAndDoubleClickOpenOnlyWebLinks) {
     PostMessageA(lv, WM_KEYDOWN, VK_RETURN, 1);
     Application().ProcessMessages();
     EXPECT_EQ(opened, (std::vector<std::wstring>{L"http://rss.example/gale"}));
-    EXPECT_EQ(p.ItemText(IDC_PVSTATUS), "The link was opened in the default browser.");
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS), "Opened http://rss.example/gale in the default browser.");
     // A double click on a row, as the mouse gives it.
     selectItem(1);
     RECT r{};
@@ -439,6 +439,53 @@ TEST_F(PreviewForms, EnterAndDoubleClickOpenOnlyWebLinks) {
     Application().ProcessMessages();
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(p.ItemText(IDC_PVSTATUS), "Not opened: the link is not an http or https address.");
+}
+
+// The status line names the very string handed to the browser, before the
+// hand-off and after it; what is refused says why.
+TEST_F(PreviewForms, TheStatusLineShowsTheLinkItOpens) {
+    HttpRoute r;
+    r.body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Links</title>"
+        "<link>http://links.example/</link><description>Links to open</description>"
+        "<item><title>Upper case, text beyond ASCII</title><link>HTTP://Links.Example/caf\xC3\xA9?q=\xC3\xBC</link></item>"
+        "<item><title>Reversed</title><link>http://links.example/\xE2\x80\xAEgnp.exe</link></item>"
+        "<item><title>No host</title><link>http://@/x</link></item>"
+        "<item><title>Quoted</title><link>http://links.example/a\"b</link></item>"
+        "</channel></rss>";
+    server_.Route("/Links", r);
+    parser_.Add("Links channel", server_.Url("/Links"));
+    Open();
+    TfrmPreview& p = Preview("Links channel");
+    ASSERT_TRUE(WaitLoaded(p));
+    std::vector<std::wstring> opened;
+    std::vector<std::string> statusWhileOpening;
+    bool opens = true;
+    p.OpenLink = [&](const std::wstring& link) {
+        opened.push_back(link);
+        statusWhileOpening.push_back(p.ItemText(IDC_PVSTATUS));
+        return opens;
+    };
+    const HWND lv = p.Item(IDC_PVITEMS);
+    auto enterOn = [&](int row) {
+        ListView_SetItemState(lv, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(lv, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        SetFocus(lv);
+        PostMessageA(lv, WM_KEYDOWN, VK_RETURN, 1);
+        Application().ProcessMessages();
+        return p.ItemText(IDC_PVSTATUS);
+    };
+    const std::wstring form = L"http://links.example/caf%C3%A9?q=%C3%BC";
+    EXPECT_EQ(enterOn(0), "Opened http://links.example/caf%C3%A9?q=%C3%BC in the default browser.");
+    EXPECT_EQ(opened, (std::vector<std::wstring>{form}));
+    EXPECT_EQ(statusWhileOpening, (std::vector<std::string>{"Opening http://links.example/caf%C3%A9?q=%C3%BC..."}));
+    opens = false;
+    EXPECT_EQ(enterOn(0), "Could not open http://links.example/caf%C3%A9?q=%C3%BC.");
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(enterOn(1), "Not opened: the link holds an invisible or direction-changing character.");
+    EXPECT_EQ(enterOn(2), "Not opened: the link has no host name.");
+    EXPECT_EQ(enterOn(3), "Not opened: the link holds a quotation mark, which the system would drop.");
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(PreviewForms, SubscribeFromThePreviewIsTheBrowsersSubscription) {
