@@ -79,6 +79,8 @@ TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits&
 
 TfrmPreview::~TfrmPreview() { StopFetch(); }
 
+HANDLE TfrmPreview::WorkerThread() const noexcept { return worker_ ? worker_->Handle() : nullptr; }
+
 void TfrmPreview::FormCreate() {
     SetCaption(title_.empty() ? std::string("Preview") : title_ + " - Preview");
     SetClientSize(kClientWidth, kClientHeight);
