@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LookfarProcess.h"
 #include "LookfarTexts.h"
 #include "LoopbackHttpServer.h"
 #include "WinTestUtil.h"
@@ -47,10 +48,6 @@ std::string LargeDirectory(size_t bytes) {
     d.reserve(bytes);
     while (d.size() + line.size() + 20 < bytes) d += line;
     return d + "</body></opml>\n";
-}
-
-std::unique_ptr<ChildProcess> StartLookfar(const std::string& url) {
-    return std::make_unique<ChildProcess>(ProgramCommand("Lookfar.exe", kPrefix + url));
 }
 
 // Presses Esc in the progress window and returns the confirmation box.
@@ -258,9 +255,9 @@ TEST(LookfarFaults, ALookfarStartedAfterACancelledStuckOneWorks) {
     // The stop event went with the last instance that held it: a new one
     // downloads, parses and opens its browser window.
     const std::unique_ptr<ChildProcess> next = StartLookfar(server.Url("/dir.xml"));
-    const HWND browser = next->WaitForDialog(kBrowserCaption);
-    ASSERT_NE(browser, nullptr) << "the next Lookfar opened no browser window";
-    PostMessageA(browser, WM_CLOSE, 0, 0);
+    const LookfarBrowser browser = WaitForBrowser(*next);
+    ASSERT_NE(browser.window, nullptr) << "the next Lookfar opened no browser window";
+    PostMessageA(browser.window, WM_CLOSE, 0, 0);
     ASSERT_TRUE(next->WaitForExit());
     EXPECT_EQ(next->ExitCode(), 0u);
     EXPECT_EQ(next->SeenWhileExiting().count(kErrorCaption), 0u);
