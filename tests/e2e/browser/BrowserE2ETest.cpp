@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -151,7 +152,9 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     const LookfarBrowser firstWindows = WaitForBrowser(first);
     const HWND browser = firstWindows.window, list = firstWindows.list, status = firstWindows.status;
     ASSERT_NE(browser, nullptr) << "no browser window";
-    EXPECT_EQ(RemoteColumn(list, 0).front(), "apple Growers");
+    const std::vector<std::string> names = RemoteColumn(list, 0);
+    ASSERT_EQ(names.size(), 12u);
+    EXPECT_EQ(names.front(), "apple Growers");
     EXPECT_EQ(RemotePanel(status, 0), "12 channels");
     EXPECT_EQ(RemotePanel(status, 1), kHint);
 
@@ -170,7 +173,10 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageA(header, WM_LBUTTONUP, 0, at);
-    EXPECT_TRUE(WaitUntil([&] { return RemoteColumn(list, 1).front() == "Book discussions"; }))
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> column = RemoteColumn(list, 1);
+        return !column.empty() && column.front() == "Book discussions";
+    }))
         << "the click did not sort by description";
     const std::vector<std::string> descriptions = RemoteColumn(list, 1);
     ASSERT_EQ(descriptions.size(), 12u);
@@ -200,6 +206,13 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     // appends after the other's tab because each reloads on the other's notice.
     EXPECT_NE(Subscribe(second, browser2.window, 0, "Second window's apple", 2).find("Tab3|Second window's apple|"),
               std::string::npos);
+    // The listener has the notice; the first window may have it a moment
+    // later (a broadcast reaches one window after another): its mark on the
+    // second's channel shows that it reloaded.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> marked = RemoteMarked(list);
+        return std::find(marked.begin(), marked.end(), "apple Growers") != marked.end();
+    })) << "the first window did not reload on the second's notice";
     EXPECT_NE(Subscribe(first, browser, 0, "First window again", 3).find("Tab4|First window again|"),
               std::string::npos);
     const std::vector<std::string> tabs = StoredSidebarTabs();
