@@ -2,6 +2,7 @@
 
 #include "LookfarTexts.h"
 #include "app/BrowserRes.h"
+#include "app/Resources.h"
 
 namespace testutil {
 
@@ -9,6 +10,11 @@ std::string LookfarCommand(const std::string& url) { return ProgramCommand("Look
 
 std::unique_ptr<ChildProcess> StartLookfar(const std::string& url) {
     return std::make_unique<ChildProcess>(LookfarCommand(url));
+}
+
+HWND OpenCancelConfirmation(ChildProcess& lookfar, HWND progress) {
+    PostMessageA(GetDlgItem(progress, IDC_BTNCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
+    return lookfar.WaitForDialog(kCancelCaption);
 }
 
 LookfarBrowser WaitForBrowser(ChildProcess& lookfar) {

@@ -36,10 +36,7 @@ const TFetchLimits kLimits;  // the program's own
 // machine's load, so it is not what decides a case).
 constexpr ULONGLONG kCancelBoundMs = 2000;
 
-const char kDirectory[] =
-    "<opml version=\"1.0\"><body>"
-    "<outline text=\"First\" description=\"one\" xmlUrl=\"http://127.0.0.1/1.rss\"/>"
-    "</body></opml>";
+const char* const kDirectory = kOneChannelDirectory;
 
 // A valid directory of about `bytes` bytes: building and parsing it takes a
 // good part of a second.
@@ -51,12 +48,6 @@ std::string LargeDirectory(size_t bytes) {
     d.reserve(bytes);
     while (d.size() + line.size() + 20 < bytes) d += line;
     return d + "</body></opml>\n";
-}
-
-// Presses Esc in the progress window and returns the confirmation box.
-HWND OpenCancelConfirmation(ChildProcess& lookfar, HWND progress) {
-    PostMessageA(GetDlgItem(progress, IDC_BTNCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
-    return lookfar.WaitForDialog(kCancelCaption);
 }
 
 // How long a Lookfar without an argument takes from its start to its end:
