@@ -158,7 +158,12 @@ inline constexpr size_t kScratchSize = 8192;
 // (consumes a literal if it comes next, else changes nothing), GatherRun and
 // GatherTo (append bytes up to a stop byte to a field, consume the stop byte
 // and return it, or return -1 at the end), AppendLast (appends the byte just
-// read to a field) and Pos (bytes read so far, minus those given back).
+// read to a field), SkipByteOrderMark (at the start of the input only) and Pos
+// (bytes read so far, minus those given back).
+
+// What Windows' Notepad puts at the start of a file it saves as UTF-8. A
+// document may start with it; the bytes after it are read as they always are.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // TSpan::amp of a stretch known to hold no "&".
 inline constexpr char kNoAmpMark = 0;
@@ -211,6 +216,7 @@ public:
     void SkipBlanks() {
         while (p_ != end_ && IsBlank(*p_)) ++p_;
     }
+    void SkipByteOrderMark() { Match(kUtf8ByteOrderMark); }
     // Skips a run of blanks with a line break that ends at the next "<" or at
     // the end of the input: the text token it would make is indentation,
     // which the loader drops.
@@ -385,6 +391,9 @@ public:
     char Peek() { return in_.NextChar(false); }
     void Unget(char C) { in_.PushBack(C); }
     void SkipBlanks() { in_.SkipWhitespace(); }
+    // Only right after the reader stream was made: nothing is pushed back
+    // and the first block, read at once, holds the stream's first bytes.
+    void SkipByteOrderMark();
     bool Match(std::string_view Literal) { return in_.Match(Literal, true); }
     int GatherRun(std::string& Field, const TStopSet& Stop);
     int GatherTo(std::string& Field, char Stop, const TStopSet& Set);

@@ -72,6 +72,15 @@ int xmlscan::TBlockSource::GatherTo(std::string& Field, char Stop, const TStopSe
     }
 }
 
+void xmlscan::TBlockSource::SkipByteOrderMark() {
+    TTextReader& r = *in_.Reader;
+    const std::string_view bom = kUtf8ByteOrderMark;
+    if (!in_.PushedBack.empty() || static_cast<size_t>(r.BufferEnd - r.Current) < bom.size() ||
+        std::memcmp(r.Current, bom.data(), bom.size()) != 0)
+        return;
+    for (size_t i = 0; i < bom.size(); ++i) r.Advance();
+}
+
 // ---------------------------------------------------------------------------
 // TXmlReaderStream
 
@@ -168,6 +177,8 @@ void TXmlReader::Open(TStream* Stream, bool OwnsStream) {
     // Offsets count from here; the reader takes the first block at once.
     start_ = Stream->Position();
     Input = std::make_unique<TXmlReaderStream>(Stream, OwnsStream);
+    // A byte order mark counts as read: offsets stay those of the stream.
+    xmlscan::TBlockSource(*Input, start_).SkipByteOrderMark();
     TokenKind = tkEndOfInput;
     Finished = Input->AtEnd();
     OpenElements.clear();

@@ -290,6 +290,49 @@ TEST(LoaderTest, BothPathsAgreeAcrossScanSteps) {
     EXPECT_EQ(LoadInPlace("<a q='" + std::string(13, 'x') + "&lt;'/>").xml, "<a q=\"" + std::string(13, 'x') + "&lt;\"/>");
 }
 
+// One input loaded from Start on both paths, with the document it must build
+// and the error (empty: none) and its offset.
+struct TPathCase {
+    std::string in;
+    int64_t start;
+    std::string xml, error;
+    int64_t offset;
+};
+
+void ExpectOnBothPaths(const TPathCase& C) {
+    SCOPED_TRACE(testing::Message() << C.start << ": " << C.in);
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "through blocks");
+        const auto r = inPlace ? LoadInPlace(C.in, false, C.start) : LoadThroughBlocks(C.in, false, C.start);
+        EXPECT_EQ(r.xml, C.xml);
+        EXPECT_EQ(r.error, C.error);
+        EXPECT_EQ(r.offset, C.offset);
+    }
+}
+
+const std::string kTextOutside = xmltest::kPrefix + "\xF2\xE5\xEA\xF1\xF2 \xE2\xED\xE5 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+
+// A document saved as UTF-8 by Windows' Notepad starts with a byte order
+// mark: skipped where reading starts, refused anywhere else as before.
+TEST(LoaderTest, ByteOrderMarkOnBothPaths) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string mismatch = xmltest::kPrefix + "\xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF2\xF1\xF2\xE2\xE8\xE5 \xE8\xEC\xE5\xED\xE8 \xE7\xE0\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xE3\xEE \xF2\xFD\xE3\xE0 \xE8\xEC\xE5\xED\xE8 \xEE\xF2\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xEC\xF3";
+    const TPathCase cases[] = {
+        {bom + "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<r>\xC3\xA9</r>", 0,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\xC3\xA9</r>", "", -1},
+        {bom, 0, "", "", -1},
+        {"xx" + bom + "<r/>", 2, "<r/>", "", -1},
+        {"<r>" + bom + "</r>", 0, "<r>" + bom + "</r>", "", -1},
+        // Offsets count the mark as read.
+        {bom + "<r></q>", 0, "<r/>", mismatch, 6},
+        {bom + bom + "<r/>", 0, "", kTextOutside, 3},
+        {"\n" + bom + "<r/>", 0, "", kTextOutside, 1},
+        {bom + "<r/>", 1, "", kTextOutside, 0},
+        {std::string("\xFF\xFE<\0r\0/\0>\0", 10), 0, "", kTextOutside, 0},
+    };
+    for (const auto& c : cases) ExpectOnBothPaths(c);
+}
+
 // The in-place scan remembers where the first "&" of a text or quoted value
 // is, and the loader decodes from there: the entities after it, and a first
 // "&" that starts none, must come out the same wherever the first one falls

@@ -89,7 +89,6 @@ TEST(TokenizerTest, MalformedTable) {
         {"<!-", "!" + kUnknownSpecial},
         {"x", "!" + kTextOutside},
         {"<a/>x", "S(a) E(a) !" + kTextOutside},
-        {"\xEF\xBB\xBF<a/>", "!" + kTextOutside},
         {"<?" "?>", "!" + kPiNoName},
         {"<? ?>", "!" + kPiNoName},
         {"<?", "!" + kPiNoName},
@@ -264,6 +263,48 @@ TEST(TokenizerTest, MaxValueLengthSplitsCommentAndCData) {
     EXPECT_EQ(joined, body);
 }
 
+// A UTF-8 byte order mark where reading starts is skipped, and only there.
+TEST(TokenizerTest, ByteOrderMarkAtTheStartOnly) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        std::string input;
+        int64_t start;
+        std::string tokens;
+    } cases[] = {
+        {bom + "<a/>", 0, "S(a) E(a) $"},
+        {bom, 0, "$"},
+        {bom + " \r\n<?xml version='1.0'?>\r\n<a>\xC3\xA9</a>", 0, "P(xml|version='1.0') S(a) T(\xC3\xA9) E(a) $"},
+        // Inside an element it is text, as any other bytes.
+        {"<a>" + bom + "</a>", 0, "S(a) T(" + bom + ") E(a) $"},
+        // Reading starts where the stream stands.
+        {"junk" + bom + "<a/>", 4, "S(a) E(a) $"},
+        {bom + bom + "<a/>", 3, "S(a) E(a) $"},
+        {bom + "<a/>", 1, "!" + kTextOutside},
+        // Anywhere else, twice, cut short, or UTF-16: refused as before.
+        {" " + bom + "<a/>", 0, "!" + kTextOutside},
+        {bom + bom + "<a/>", 0, "!" + kTextOutside},
+        {bom + " " + bom + "<a/>", 0, "!" + kTextOutside},
+        {"<a/>" + bom, 0, "S(a) E(a) !" + kTextOutside},
+        {"\xEF\xBB<a/>", 0, "!" + kTextOutside},
+        {"\xEF\xBB", 0, "!" + kTextOutside},
+        {std::string("\xFF\xFE<\0a\0/\0>\0", 10), 0, "!" + kTextOutside},
+        {std::string("\xFE\xFF\0<\0a\0/\0>", 10), 0, "!" + kTextOutside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ": " << c.input);
+        TMemoryStream ms(c.input);
+        ms.Seek(c.start);
+        TXmlReader r;
+        r.Open(&ms, false);
+        EXPECT_EQ(xmltest::Render(r), c.tokens);
+    }
+    // A stream holding only the mark is finished as soon as it is opened.
+    TMemoryStream ms(bom);
+    TXmlReader r;
+    r.Open(&ms, false);
+    EXPECT_TRUE(r.Finished);
+}
+
 TEST(TokenizerTest, ShortValuesAreNeverSplit) {
     std::string joined;
     const auto p = Pieces("<a>" + std::string(8190, 'x') + "</a>", 1, &joined);
@@ -300,6 +341,8 @@ TEST(TokenizerTest, ErrorOffsetsTable) {
         {"<a><![CDATA[x]", kCDataBrackets, 14},
         {"<a><![CDATA[a]]b]]></a>", kCDataEnd, 15},
         {"<a><![CDATA[a]]", kCDataEnd, 15},
+        {"\xEF\xBB\xBF<a></b>", kEndTagMismatch, 6},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF<a/>", kTextOutside, 3},
         {"<a", kStartTagEnd, 2},
         {"<>", kStartTagNoName, 0},
         {"<a>< />", kStartTagNoName, 3},
