@@ -72,6 +72,36 @@ int xmlscan::TBlockSource::GatherTo(std::string& Field, char Stop, const TStopSe
     }
 }
 
+void xmlscan::TBlockSource::GatherBlanks(std::string& Field) {
+    while (!in_.PushedBack.empty()) {
+        const char c = in_.PushedBack.back();
+        if (!IsBlank(c)) return;
+        Field += c;
+        in_.PushedBack.pop_back();
+    }
+    TTextReader& r = *in_.Reader;
+    if (r.OemText) {
+        while (!r.Eof()) {
+            const char c = r.ReadChar();
+            if (!IsBlank(c)) {
+                in_.PushBack(c);
+                return;
+            }
+            Field += c;
+        }
+        return;
+    }
+    while (r.Current != r.BufferEnd) {
+        char* p = r.Current;
+        char* const end = r.BufferEnd;
+        while (p != end && IsBlank(*p)) ++p;
+        Field.append(r.Current, static_cast<size_t>(p - r.Current));
+        r.Current = p;
+        if (p != end) return;
+        r.Refill();
+    }
+}
+
 void xmlscan::TBlockSource::SkipByteOrderMark() {
     TTextReader& r = *in_.Reader;
     const std::string_view bom = kUtf8ByteOrderMark;

@@ -333,6 +333,53 @@ TEST(LoaderTest, ByteOrderMarkOnBothPaths) {
     for (const auto& c : cases) ExpectOnBothPaths(c);
 }
 
+// CDATA sections as blog software writes excerpts ("[...]" at the end) and
+// as shell snippets hold "[[ x ]]": only "]]" followed, after optional
+// blanks, by ">" ends one.
+TEST(LoaderTest, BracketsInCDataOnBothPaths) {
+    const std::string cdataBrackets = xmltest::kPrefix + "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"]]\"";
+    const std::string cdataEnd = xmltest::kPrefix + "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"]]>\"";
+    const TPathCase cases[] = {
+        {"<r><d><![CDATA[Read on [...]]]></d></r>", 0, "<r><d><![CDATA[Read on [...]]]></d></r>", "", -1},
+        {"<r><![CDATA[a]]b]]><![CDATA[x]] \n>t</r>", 0, "<r><![CDATA[a]]b]]><![CDATA[x]]>t</r>", "", -1},
+        {"<r><![CDATA[[[ $x ]] && y]]></r>", 0, "<r><![CDATA[[[ $x ]] && y]]></r>", "", -1},
+        {"<r><![CDATA[]] ]]]]>]]></r>", 0, "<r><![CDATA[]] ]]]]>]]&gt;</r>", "", -1},
+        {"<r><![CDATA[a]] b", 0, "<r/>", cdataBrackets, 17},
+        {"<r><![CDATA[a]]]  ", 0, "<r/>", cdataEnd, 18},
+        // Still refused at document level, by the loader.
+        {"<![CDATA[a]]]><r/>", 0, "", kBadConstruct, 0},
+    };
+    for (const auto& c : cases) ExpectOnBothPaths(c);
+}
+
+// The blanks between a CDATA section's "]]" and its ">", or after a "]]"
+// that is text, across the block reader's 4096-byte blocks and the in-place
+// scanner's 16-byte steps.
+TEST(LoaderTest, CDataEndAcrossBlocksOnBothPaths) {
+    const std::string blanks = " \r\n\t     ";
+    const struct {
+        std::string tail, data;
+    } ends[] = {
+        {"]]" + blanks + ">", "a"},
+        {"]]" + blanks + "]]>", "a]]" + blanks},
+        {"]]" + blanks + "b]]" + blanks + ">", "a]]" + blanks + "b"},
+        {"]]]" + blanks + ">", "a]"},
+    };
+    size_t failures = 0;
+    for (size_t at = 4070; at < 4100 && failures < 5; ++at) {
+        for (const auto& e : ends) {
+            const std::string in = "<r>" + std::string(at - 13, 'p') + "<![CDATA[a" + e.tail + "</r>";
+            const auto inPlace = LoadInPlace(in);
+            const auto blocks = LoadThroughBlocks(in);
+            const std::string xml = "<r>" + std::string(at - 13, 'p') + "<![CDATA[" + e.data + "]]></r>";
+            if (inPlace.xml == xml && inPlace.error.empty() && inPlace == blocks) continue;
+            ++failures;
+            ADD_FAILURE() << at << ", " << e.tail << "\nin place: " << inPlace.xml << " " << inPlace.error
+                          << "\nthrough blocks: " << blocks.xml << " " << blocks.error;
+        }
+    }
+}
+
 // The in-place scan remembers where the first "&" of a text or quoted value
 // is, and the loader decodes from there: the entities after it, and a first
 // "&" that starts none, must come out the same wherever the first one falls
