@@ -125,6 +125,12 @@ TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits&
 
 TfrmPreview::~TfrmPreview() { StopFetch(); }
 
+std::weak_ptr<const void> TfrmPreview::FetchState() const noexcept {
+    return fetch_ ? fetch_->SharedState() : std::weak_ptr<const void>{};
+}
+
+HANDLE TfrmPreview::WorkerThread() const noexcept { return fetch_ ? fetch_->ThreadHandle() : nullptr; }
+
 void TfrmPreview::FormCreate() {
     SetCaption(title_.empty() ? std::string("Preview") : title_ + " - Preview");
     SetClientSize(kClientWidth, kClientHeight);

@@ -57,6 +57,13 @@ public:
     // The text the preview shows, decoded (for the window and for tests).
     const std::wstring& TitleText() const noexcept { return titleText_; }
 
+    // What the download holds, for a test that checks it is all let go: the
+    // state the window shares with the worker (it expires once both have
+    // dropped it), and the worker's thread while the download runs (null
+    // otherwise).
+    std::weak_ptr<const void> FetchState() const noexcept;
+    HANDLE WorkerThread() const noexcept;
+
 protected:
     void FormCreate() override;
     void FormDestroy() override;

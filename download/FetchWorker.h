@@ -127,6 +127,10 @@ public:
     bool Abandoned() const noexcept { return thread_.Abandoned(); }
     // Waits up to timeoutMs for the thread itself to end.
     bool WaitFor(DWORD timeoutMs = INFINITE) { return thread_.WaitFor(timeoutMs); }
+    // For a test that checks all is let go: the state the worker co-owns
+    // (it expires once both sides have dropped it), and the thread's handle.
+    std::weak_ptr<const void> SharedState() const noexcept { return shared_; }
+    HANDLE ThreadHandle() const noexcept { return thread_.Handle(); }
 
     // --- once a look said Done
     bool Fetched() const noexcept;

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "LookfarProcess.h"
 #include "LookfarTexts.h"
 #include "LoopbackHttpServer.h"
 #include "WinTestUtil.h"
 #include "WindowDriver.h"
-#include "app/Resources.h"
 #include "download/InternetUtils.h"
 #include "platform/Event.h"
 
@@ -20,27 +20,12 @@ using namespace testutil;
 
 namespace {
 
-const char kDirectory[] =
-    "<opml version=\"1.0\"><body>"
-    "<outline text=\"First\" description=\"one\" xmlUrl=\"http://127.0.0.1/1.rss\"/>"
-    "</body></opml>";
-
-std::unique_ptr<ChildProcess> StartLookfar(const std::string& url) {
-    return std::make_unique<ChildProcess>(ProgramCommand("Lookfar.exe", kPrefix + url));
-}
-
-// Presses Esc in the progress window and returns the confirmation box.
-HWND OpenCancelConfirmation(ChildProcess& lookfar) {
-    const HWND progress = lookfar.WaitForDialog(kLoaderCaption);
-    if (!progress) return nullptr;
-    PostMessageA(GetDlgItem(progress, IDC_BTNCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
-    return lookfar.WaitForDialog(kCancelCaption);
-}
+const char* const kDirectory = kOneChannelDirectory;
 
 // The instance opens its browser window on the directory; closed, it ends
 // with 0 and no box on the way.
 void ExpectBrowserThenExit(ChildProcess& lookfar) {
-    const HWND browser = lookfar.WaitForDialog(kBrowserCaption);
+    const HWND browser = WaitForBrowser(lookfar).window;
     ASSERT_NE(browser, nullptr) << "no browser window";
     PostMessageA(browser, WM_CLOSE, 0, 0);
     ASSERT_TRUE(lookfar.WaitForExit());
@@ -84,12 +69,12 @@ TEST(LookfarInstances, ACancelStopsEveryRunningInstanceAndNoneStartedAfterIt) {
     ResetEvent(server.Stalled());
     const std::unique_ptr<ChildProcess> asking = StartLookfar(server.Url("/silent.xml"));
     ASSERT_EQ(WaitForSingleObject(server.Stalled(), 20000), WAIT_OBJECT_0);
-    const HWND askingConfirm = OpenCancelConfirmation(*asking);
+    const HWND askingConfirm = OpenCancelConfirmation(*asking, asking->WaitForDialog(kLoaderCaption));
     ASSERT_NE(askingConfirm, nullptr);
 
     // The Cancel, in an instance of its own.
     const std::unique_ptr<ChildProcess> cancelling = StartLookfar(server.Url("/silent.xml"));
-    const HWND confirm = OpenCancelConfirmation(*cancelling);
+    const HWND confirm = OpenCancelConfirmation(*cancelling, cancelling->WaitForDialog(kLoaderCaption));
     ASSERT_NE(confirm, nullptr);
     Answer(confirm, IDYES);
     ExpectCancelledExit(*cancelling);

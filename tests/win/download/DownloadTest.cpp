@@ -599,8 +599,10 @@ TEST(Downloader, AThreadThatWakesAfterBeingGivenUpTouchesNothing) {
     ASSERT_EQ(d.GaveUp(), TFetchVerdict::TimedOut);
     ASSERT_TRUE(d.Abandoned());
     // Now the server answers, and the thread wakes in its fetch. (The named
-    // finish event is reset first: the ordinary run above signalled it.)
+    // finish event and the server's signals are reset first: the ordinary
+    // run above signalled them.)
     d.FinishEvent().ResetEvent();
+    server.ResetSignals();
     late.Open();
     ASSERT_EQ(WaitForSingleObject(server.BodySent(), 10000), WAIT_OBJECT_0) << "the server never answered";
     ASSERT_TRUE(d.WaitFor(10000)) << "the given-up thread did not end once the server answered";

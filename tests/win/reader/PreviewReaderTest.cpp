@@ -18,6 +18,7 @@
 #include "app/PreviewRes.h"
 #include "news/XMLNews.h"
 #include "platform/Application.h"
+#include "platform/WideText.h"
 
 using platform::Application;
 using testutil::ListCellW;
@@ -29,21 +30,8 @@ namespace {
 // The sub-items of a row: what the list holds in each column.
 enum { kTitle, kLink, kDescription, kDate };
 
-std::wstring Utf8(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string Narrow(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
+std::wstring Utf8(const std::string& s) { return platform::Widen(s, CP_UTF8); }
+std::string Narrow(const std::wstring& w) { return platform::Narrow(w, CP_UTF8); }
 
 // A one-item RSS channel whose title, description and item title are `word`
 // in the bytes of `encoding`.
