@@ -11,6 +11,7 @@
 #include "app/Resources.h"
 #include "news/XMLNews.h"
 #include "platform/Clipboard.h"
+#include "platform/ListColumns.h"
 #include "platform/Module.h"
 #include "platform/WideText.h"
 #include "sidebar/Configuration.h"
@@ -22,11 +23,7 @@ constexpr int kOuterWidth = 870, kOuterHeight = 640;
 constexpr int kStatusHeight = 19;
 constexpr int kFirstPanelWidth = 100;
 
-struct TColumn {
-    const char* caption;
-    int width;
-};
-constexpr TColumn kColumns[] = {{"Name", 200}, {"Description", 635}};
+constexpr platform::TListColumn kColumns[] = {{L"Name", 200}, {L"Description", 635}};
 
 constexpr COLORREF kTransparent = RGB(255, 0, 255);
 
@@ -154,16 +151,7 @@ void TfrmBrowser::FormCreate() {
     AddSubscribedImage(ilSortTypes_.Get());
     ListView_SetImageList(lv, ilSortTypes_.Get(), LVSIL_SMALL);
     Header_SetImageList(ListView_GetHeader(lv), ilSortTypes_.Get());
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-        LVCOLUMNA c{};
-        c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-        c.fmt = LVCFMT_LEFT;
-        c.cx = kColumns[i].width;
-        c.pszText = const_cast<char*>(kColumns[i].caption);
-        c.iSubItem = i;
-        if (SendMessageA(lv, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c)) != i)
-            throw std::runtime_error("Cannot add the list columns");
-    }
+    if (!platform::InsertListColumns(lv, kColumns)) throw std::runtime_error("Cannot add the list columns");
     ApplyHeaderImages();
 
     pmBrowserMenu_.Reset(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_PMBROWSER)));

@@ -1,10 +1,12 @@
 #pragma once
 // The channel preview: a modeless window that downloads one channel of the
 // directory on a worker thread of its own, reads it with the channel parsers
-// and shows its title, description and items, or says in the window why
-// there is nothing to show. Enter or a double click opens an item's http or
-// https link in the default browser; Subscribe subscribes the channel as the
-// browser's Enter does. Closing it cancels its download and frees everything.
+// and shows its title, description and items as a feed reader does (plain
+// text, dates in the user's local time, a sortable list and a reading pane
+// with the selected item whole), or says in the window why there is nothing
+// to show. Enter or a double click opens an item's http or https link in the
+// default browser; Subscribe subscribes the channel as the browser's Enter
+// does. Closing it cancels its download and frees everything.
 //
 // The download has a private stop signal: it never opens, signals or waits
 // on the directory download's named events, so a preview and a directory
@@ -24,6 +26,9 @@
 #include "platform/Forms.h"
 
 class TFetchWorker;
+namespace platform {
+class TCharsets;
+}
 
 class TfrmPreview : public platform::TForm {
 public:
@@ -73,7 +78,7 @@ private:
     // Gives the download up, whatever it is doing; the worker finds nothing
     // of this window when it wakes.
     void StopFetch();
-    void ShowChannel(const TPreviewContent& content);
+    void ShowChannel(const TPreviewContent& content, const platform::TCharsets& charsets);
     void ShowFailure(const std::string& why);
     void SetStatus(const std::string& text);
     void LoadingEnded();
@@ -82,6 +87,12 @@ private:
     void btnSubscribeClick();
     void OpenSelected();
     LRESULT lvItemsDblClick(NMHDR& n);
+    LRESULT lvItemsChange(NMHDR& n);
+    LRESULT lvItemsColumnClick(NMHDR& n);
+    // The title column takes the width the others leave in the list.
+    void FitColumns();
+    // The pane shows the selected item, or the channel when none is.
+    void ShowPane();
     HWND lvItems() const { return Item(IDC_PVITEMS); }
 
     const std::string title_;
@@ -92,8 +103,19 @@ private:
     bool closed_ = false;
     std::wstring titleText_;
     std::vector<std::wstring> links_;  // of the rows, in row order
-};
 
-// Windows' conversion of `bytes` in `codePage` (kCodePageAnsi: the ANSI code
-// page); a code page the system lacks falls back to the ANSI one.
-std::wstring DecodeText(const std::string& bytes, unsigned codePage);
+    // An item as the window shows it; a row's item data is its index here.
+    struct TRow {
+        std::wstring Title, Description, Date;
+        std::wstring Link;      // exactly as the document gives it: Enter opens this
+        std::wstring LinkCell;  // as the list shows it, on one line
+        std::wstring Text;      // in the reading pane
+        TItemDate When;
+    };
+    struct TSortOrder;
+    static int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM order);
+    std::vector<TRow> rows_;  // in document order
+    std::wstring channelText_;
+    int sortColumn_ = -1;  // none: document order
+    bool sortDescending_ = false;
+};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "news/ChannelFormats.h"
+#include "news/NewsDom.h"
 #include "news/XMLNews.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
@@ -27,26 +28,44 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-// The code page of an encoding name the preview reads; -1 for any other.
-long CodePageOfName(std::string_view declared) {
-    const std::string name = Lower(declared);
-    if (name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii") return kCodePageUtf8;
-    if (name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" ||
-        name == "l1")
-        return kCodePageLatin1;
-    for (std::string_view prefix : {"windows-", "cp"}) {
-        if (name.size() == prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
-            name.compare(prefix.size(), 3, "125") == 0) {
-            const char last = name.back();
-            if (last >= '0' && last <= '8') return 1250 + (last - '0');
-        }
-    }
-    return -1;
+// An encoding name as the alias table compares it: lower case, with "_"
+// and blanks taken as "-".
+std::string Normalised(std::string_view name) {
+    std::string out = Lower(name);
+    for (char& c : out)
+        if (c == '_' || c == ' ') c = '-';
+    return out;
 }
 
-bool IsUtf16Name(std::string_view declared) {
-    const std::string name = Lower(declared);
-    return name == "utf-16" || name == "utf-16le" || name == "utf-16be" || name == "ucs-2" || name == "utf16";
+// The number at the end of `name` after `prefix`, 3 to 5 digits; 0 otherwise.
+unsigned NumberAfter(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() < 3 || digits.size() > 5) return 0;
+    unsigned n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    return n;
+}
+
+// ISO-8859-N by its number: the ISO code pages of Windows (28591 to 28606);
+// ISO-8859-11 is Thai, which Windows reads as its code page 874.
+unsigned IsoCodePage(std::string_view name) {
+    for (std::string_view prefix : {"iso-8859-", "iso8859-", "iso-8859", "iso8859"}) {
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        if (rest.size() > 2 || rest[0] < '1' || rest[0] > '9') return 0;
+        unsigned n = 0;
+        for (const char c : rest) {
+            if (c < '0' || c > '9') return 0;
+            n = n * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (n == 11) return 874;
+        return n >= 1 && n <= 16 && n != 12 ? 28590 + n : 0;
+    }
+    return 0;
 }
 
 std::string KiB(int64_t bytes) {
@@ -107,6 +126,84 @@ const char* FormatOf(const TChannelParser& p) {
     return p.ClassName();
 }
 
+// The date an RSS or RDF item gives: its pubDate, or else its dc:date.
+TItemDate ItemElementDate(const TXmlDNode& item) {
+    std::string pubDate, dcDate;
+    for (TXmlDNode* c : news_dom::Children(item)) {
+        if (news_dom::Named(*c, "pubDate")) pubDate = c->GetText();
+        else if (news_dom::Named(*c, "dc:date")) dcDate = c->GetText();
+    }
+    const TItemDate d = ParseFeedDate(pubDate);
+    return d.Known ? d : ParseFeedDate(dcDate);
+}
+
+// The value of an attribute whatever the letter case of its name; "" when
+// the element has none.
+std::string AttributeNoCase(const TXmlDNode& n, std::string_view name) {
+    for (TXmlDAttributeReader a(n); a.Next();)
+        if (news_dom::SameAsciiText(a.Name(), name)) return std::string(a.Value());
+    return {};
+}
+
+void RssDates(TXmlDDocument& doc, std::vector<TItemDate>& dates) {
+    if (TXmlDNode* channel = news_dom::RootChild(doc, "channel"))
+        for (TXmlDNode* c : news_dom::Children(*channel))
+            if (news_dom::Named(*c, "item") && c->hasChildNodes()) dates.push_back(ItemElementDate(*c));
+}
+
+void RdfDates(TXmlDDocument& doc, std::vector<TItemDate>& dates) {
+    if (!news_dom::RootChild(doc, "channel")) return;  // no channel, no items
+    for (TXmlDNode* c : news_dom::Children(*doc.documentElement()))
+        if (news_dom::Named(*c, "item") && c->hasChildNodes()) dates.push_back(ItemElementDate(*c));
+}
+
+void CdfDates(TXmlDDocument& doc, std::vector<TItemDate>& dates) {
+    TXmlDElement* root = doc.documentElement();
+    if (!root) return;
+    for (TXmlDNode* c : news_dom::Children(*root))
+        if (news_dom::Named(*c, "ITEM") && c->hasChildNodes() && news_dom::Attribute(*c, "HREF"))
+            dates.push_back(ParseFeedDate(AttributeNoCase(*c, "LASTMOD")));
+}
+
+// WDDX rows take their values from the fields' children one by one; the
+// harvest_time column holds the dates (a "string" or a WDDX "dateTime").
+void WddxDates(TXmlDDocument& doc, size_t rows, std::vector<TItemDate>& dates) {
+    TXmlDNode* data = news_dom::RootChild(doc, "data");
+    TXmlDNode* recordset = data ? data->FindChild("recordset") : nullptr;
+    if (!recordset) return;
+    dates.assign(rows, TItemDate());
+    for (TXmlDNode* f : news_dom::Children(*recordset)) {
+        TXmlDNode* name = news_dom::Named(*f, "field") ? news_dom::Attribute(*f, "name") : nullptr;
+        if (!name || !news_dom::SameAsciiText(name->GetNodeValue(), "harvest_time")) continue;
+        size_t row = 0;
+        for (TXmlDNode* v : news_dom::Children(*f)) {
+            if (row >= rows) break;
+            if (news_dom::SameAsciiText(v->nodeName(), "string") || news_dom::SameAsciiText(v->nodeName(), "dateTime"))
+                dates[row] = ParseFeedDate(v->GetText());
+            ++row;
+        }
+    }
+}
+
+// The dates of the items the parser listed, in its order, read from the
+// document as the parser walked it; none when the two walks do not agree on
+// the items, so that no item ever shows another's date.
+std::vector<TItemDate> ItemDates(TXmlDDocument& doc, const TChannelParser& parser, size_t items) {
+    std::vector<TItemDate> dates;
+    try {
+        if (dynamic_cast<const TRSSChannelParser*>(&parser)) RssDates(doc, dates);
+        else if (dynamic_cast<const TRDFChannelParser*>(&parser)) RdfDates(doc, dates);
+        else if (dynamic_cast<const TCDFChannelParser*>(&parser)) CdfDates(doc, dates);
+        else if (dynamic_cast<const TWDDXChannelParser*>(&parser)) WddxDates(doc, items, dates);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        dates.clear();
+    }
+    if (dates.size() != items) dates.clear();
+    return dates;
+}
+
 }  // namespace
 
 std::string DeclaredEncoding(std::string_view body) {
@@ -162,27 +259,139 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-TTextDecoding ChooseDecoding(std::string_view body) {
+unsigned CodePageOfName(std::string_view declared) {
+    struct TAlias {
+        const char* name;
+        unsigned codePage;
+    };
+    static constexpr TAlias kAliases[] = {
+        {"utf-8", kCodePageUtf8},        {"utf8", kCodePageUtf8},          {"unicode-1-1-utf-8", kCodePageUtf8},
+        {"utf-16", kCodePageUtf16},      {"utf-16le", kCodePageUtf16},     {"utf-16be", kCodePageUtf16BigEndian},
+        {"utf16", kCodePageUtf16},       {"ucs-2", kCodePageUtf16},        {"unicode", kCodePageUtf16},
+        {"iso-10646-ucs-2", kCodePageUtf16},
+        {"us-ascii", kCodePageUsAscii},  {"ascii", kCodePageUsAscii},      {"ansi-x3.4-1968", kCodePageUsAscii},
+        {"iso646-us", kCodePageUsAscii}, {"latin1", 28591},                {"l1", 28591},
+        {"latin2", 28592},               {"l2", 28592},                    {"latin3", 28593},
+        {"latin4", 28594},               {"cyrillic", 28595},              {"arabic", 28596},
+        {"greek", 28597},                {"hebrew", 28598},                {"latin5", 28599},
+        {"latin6", 28600},               {"latin7", 28603},                {"latin8", 28604},
+        {"latin9", 28605},               {"latin10", 28606},               {"koi8-r", 20866},
+        {"koi8r", 20866},                {"koi8", 20866},                  {"cskoi8r", 20866},
+        {"koi8-u", 21866},               {"koi8u", 21866},                 {"koi8-ru", 21866},
+        {"shift-jis", 932},              {"shiftjis", 932},                {"sjis", 932},
+        {"x-sjis", 932},                 {"ms-kanji", 932},                {"csshiftjis", 932},
+        {"windows-31j", 932},            {"euc-jp", 51932},                {"x-euc-jp", 51932},
+        {"eucjp", 51932},                {"iso-2022-jp", 50220},           {"csiso2022jp", 50220},
+        {"gb2312", 936},                 {"gbk", 936},                     {"euc-cn", 936},
+        {"x-euc-cn", 936},               {"csgb2312", 936},                {"gb-2312-80", 936},
+        {"x-gbk", 936},                  {"chinese", 936},                 {"gb18030", 54936},
+        {"hz-gb-2312", 52936},           {"big5", 950},                    {"big-5", 950},
+        {"cn-big5", 950},                {"csbig5", 950},                  {"x-x-big5", 950},
+        {"big5-hkscs", 950},             {"euc-kr", 949},                  {"ks-c-5601-1987", 949},
+        {"korean", 949},                 {"cseuckr", 949},                 {"uhc", 949},
+        {"tis-620", 874},                {"macintosh", 10000},             {"mac", 10000},
+        {"x-mac-roman", 10000},          {"x-mac-cyrillic", 10007},        {"mac-cyrillic", 10007},
+        {"maccyrillic", 10007},          {"utf-7", 65000},
+    };
+    const std::string name = Normalised(declared);
+    for (const TAlias& a : kAliases)
+        if (name == a.name) return a.codePage;
+    if (const unsigned iso = IsoCodePage(name)) return iso;
+    for (std::string_view prefix : {"windows-", "cp", "x-cp", "cp-", "ibm", "ms", "win-"})
+        if (const unsigned n = NumberAfter(name, prefix)) return n;
+    return 0;
+}
+
+TTextDecoding ChooseDecoding(std::string_view body, const TCharsetLookup& lookup) {
     TTextDecoding d;
-    if (body.substr(0, 2) == "\xFF\xFE" || body.substr(0, 2) == "\xFE\xFF") {
+    const auto startsWith = [body](std::string_view bytes) { return body.substr(0, bytes.size()) == bytes; };
+    // A byte order mark, or the first character "<" in 16 bits followed by
+    // another character: XML in UTF-16 cannot start any other way.
+    const bool littleEndian = startsWith("\xFF\xFE") ||
+                              (body.size() >= 4 && body[0] == '<' && body[1] == '\0' && body[2] != '\0' && body[3] == '\0');
+    const bool bigEndian = startsWith("\xFE\xFF") ||
+                           (body.size() >= 4 && body[0] == '\0' && body[1] == '<' && body[2] == '\0' && body[3] != '\0');
+    if (littleEndian || bigEndian) {
         d.Utf16 = true;
+        d.BigEndian = bigEndian;
+        // The declaration, read from the first characters in 16 bits.
+        d.Declared = DeclaredEncoding(Utf16ToUtf8(body.substr(0, 512), bigEndian));
         return d;
     }
     d.Declared = DeclaredEncoding(body);
-    if (!d.Declared.empty()) {
-        if (IsUtf16Name(d.Declared)) {
-            d.Utf16 = true;
-            return d;
-        }
-        const long cp = CodePageOfName(d.Declared);
-        if (cp >= 0) {
-            d.CodePage = static_cast<unsigned>(cp);
-            return d;
-        }
-        d.DeclaredUnknown = true;
+    const unsigned declared = d.Declared.empty() || !lookup ? 0 : lookup(d.Declared);
+    const bool latin = declared == kCodePageLatin1 || declared == kCodePageWindows1252 || declared == kCodePageUsAscii;
+    if (latin) {
+        const bool multiByte = std::any_of(body.begin(), body.end(), [](char c) { return (c & 0x80) != 0; });
+        d.Mislabelled = multiByte && IsValidUtf8(body);
+        d.CodePage = d.Mislabelled ? kCodePageUtf8 : kCodePageWindows1252;
+        return d;
     }
+    // UTF-16 declared by a document of single bytes is not what it says.
+    if (declared != 0 && declared != kCodePageUtf16 && declared != kCodePageUtf16BigEndian) {
+        d.CodePage = declared;
+        return d;
+    }
+    d.DeclaredUnknown = !d.Declared.empty();
     d.CodePage = IsValidUtf8(body) ? kCodePageUtf8 : kCodePageAnsi;
     return d;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    if (bytes.substr(0, 2) == (bigEndian ? "\xFE\xFF" : "\xFF\xFE")) bytes.remove_prefix(2);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    const auto unit = [&](size_t i) -> char32_t {
+        const auto lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
+        const auto hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
+        return static_cast<char32_t>(hi << 8 | lo);
+    };
+    const auto append = [&out](char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    constexpr char32_t kReplacement = 0xFFFD;
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                append(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append(c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
+    }
+    if (i < bytes.size()) append(kReplacement);
+    return out;
+}
+
+std::string DecodingName(const TTextDecoding& d) {
+    if (d.Utf16) return "UTF-16";
+    if (d.Mislabelled) return "UTF-8 (declared \"" + d.Declared + "\", but the text is UTF-8)";
+    const std::string base = d.CodePage == kCodePageUtf8   ? "UTF-8"
+                             : d.CodePage == kCodePageAnsi ? "the system's code page"
+                                                           : "code page " + std::to_string(d.CodePage);
+    if (d.DeclaredUnknown) return "shown as " + base + " (the declared \"" + d.Declared + "\" is not read)";
+    if (d.Declared.empty() || d.CodePage == kCodePageUtf8) return base;
+    if (d.Declared.find(std::to_string(d.CodePage)) != std::string::npos) return d.Declared;
+    if (d.CodePage == kCodePageWindows1252) return d.Declared + " (read as windows-1252)";
+    return d.Declared + " (" + base + ")";
 }
 
 namespace {
@@ -504,8 +713,6 @@ std::string BrokenChannelText(std::string_view format) {
     return "The document is a " + std::string(format) + " channel, but its content could not be read.";
 }
 
-std::string Utf16Text() { return "The document is UTF-16 text, which this program does not read."; }
-
 std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes) {
     if (stage != TFetchStage::Receiving) return "Connecting...";
     return "Downloading: " + KiB(bodyBytes) + " received...";
@@ -516,21 +723,34 @@ std::string ItemCountText(size_t shown, size_t total) {
     return total == 1 ? "1 item" : std::to_string(total) + " items";
 }
 
-TPreviewContent ReadChannel(TMemoryStream& body) {
+std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int64_t now) {
+    std::string text = content.Format + " channel, " + ItemCountText(shown, content.TotalItems);
+    if (content.Newest.Known) text += ", " + NewestItemAgeText(content.Newest.Instant, now);
+    return text + ", " + DecodingName(content.Decoding) + ".";
+}
+
+TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
     TPreviewContent c;
-    c.Decoding = ChooseDecoding(std::string_view(body.Memory(), static_cast<size_t>(body.Size())));
+    const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
+    c.Decoding = ChooseDecoding(bytes, lookup);
+    // The toolkit reads bytes: UTF-16 is given to it as UTF-8, whatever its
+    // declaration says, and shown as UTF-8.
+    TMemoryStream converted;
+    TMemoryStream* source = &body;
     if (c.Decoding.Utf16) {
-        c.Failure = Utf16Text();
-        return c;
+        const std::string utf8 = Utf16ToUtf8(bytes, c.Decoding.BigEndian);
+        converted.Write(utf8.data(), utf8.size());
+        source = &converted;
     }
-    body.Seek(0);
+    source->Seek(0);
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
     try {
-        doc->LoadFromStream(body);
+        doc->LoadFromStream(*source);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const EXmlError& e) {
-        c.Failure = MalformedText(XmlMessageInEnglish(e.what()), e.Offset);
+        // An offset into the converted text would point nowhere in the document.
+        c.Failure = MalformedText(XmlMessageInEnglish(e.what()), c.Decoding.Utf16 ? -1 : e.Offset);
         return c;
     } catch (const std::exception&) {
         c.Failure = MalformedText(XmlMessageInEnglish({}), -1);
@@ -543,7 +763,10 @@ TPreviewContent ReadChannel(TMemoryStream& body) {
         return c;
     }
     c.Format = FormatOf(*parser);
+    c.TitlesAreMarkup = dynamic_cast<const TScriptingNewsChannelParser*>(parser) != nullptr;
     const bool parsed = parser->Parse(*doc);
+    const std::vector<TItemDate> dates =
+        parsed ? ItemDates(*doc, *parser, static_cast<size_t>(parser->Items.Count())) : std::vector<TItemDate>();
     doc.Dispose();
     if (!parsed) {
         c.Failure = BrokenChannelText(c.Format);
@@ -559,8 +782,10 @@ TPreviewContent ReadChannel(TMemoryStream& body) {
         const TChannelItem& item = parser->Items[i];
         std::string link = item.Link;
         for (int k = 0; link.empty() && k < item.Links.Count(); ++k) link = item.Links[k].URL;
-        c.Items.push_back({item.Title, link, item.Description});
+        c.Items.push_back({item.Title, link, item.Description, dates.empty() ? TItemDate() : dates[static_cast<size_t>(i)]});
     }
+    for (const TItemDate& d : dates)
+        if (d.Known && (!c.Newest.Known || d.Instant > c.Newest.Instant)) c.Newest = d;
     // The shared parser need not hold a copy until its next use.
     parser->Items.Clear();
     c.Read = true;

@@ -7,5 +7,7 @@
 #define IDC_PVITEMS             1403
 #define IDC_PVSTATUS            1404
 #define IDC_PVSUBSCRIBE         1405
+// The reading pane; made by the form's code (see FormCreate), not the template.
+#define IDC_PVPANE              1406
 // Cancel while the channel loads, Close afterwards; Esc reaches it either way.
 #define IDC_PVCANCEL            IDCANCEL

@@ -117,7 +117,8 @@ else
     fi
     sleep 0.5
     # A preview of the channel the demo's server answers: typing its name
-    # selects it, Ctrl+P opens the preview.
+    # selects it, Ctrl+P opens the preview; Down selects the first item, whose
+    # whole text the reading pane then shows.
     if [ "$format" = rssfeeds ]; then
         xdotool windowfocus --sync "$browser" 2>/dev/null || true
         xdotool type --window "$browser" "Harbour"
@@ -129,6 +130,9 @@ else
                 sleep 0.1; i=$((i+1))
             done
             sleep 1.5
+            xdotool windowfocus --sync "$preview" 2>/dev/null || true
+            xdotool key --window "$preview" Down
+            sleep 0.5
             shot preview "$preview"
             xdotool key --window "$preview" Escape
         else

@@ -33,7 +33,17 @@ void PaintAndSettle(HWND window) {
         },
         0);
     DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
+    const DWORD thread = GetWindowThreadProcessId(window, &pid);
+    if (thread == GetCurrentThreadId()) {
+        // Our own window: its thread is this one, which goes idle only when
+        // it asks for a message and finds none.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        return;
+    }
     const platform::TKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid));
     if (process) WaitForInputIdle(process.Get(), 5000);
     DWORD_PTR result = 0;
@@ -85,6 +95,35 @@ bool SaveWindowShot(HWND window, const std::string& path) {
     f.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
     f.close();
     return !f.fail();
+}
+
+bool ScreenShowsInk(HWND window, const RECT& area) {
+    POINT corner{area.left, area.top};
+    if (!ClientToScreen(window, &corner)) return false;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) return false;
+    const platform::TWindowDC screen(nullptr);
+    const platform::TMemoryDC mem(CreateCompatibleDC(screen.Get()));
+    const platform::TBitmap bmp(CreateCompatibleBitmap(screen.Get(), w, h));
+    if (!screen || !mem || !bmp) return false;
+    {
+        const platform::TSelectObject into(mem.Get(), bmp.Get());
+        BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), corner.x, corner.y, SRCCOPY);
+    }
+    BITMAPINFOHEADER bi{};
+    bi.biSize = sizeof bi;
+    bi.biWidth = w;
+    bi.biHeight = -h;
+    bi.biPlanes = 1;
+    bi.biBitCount = 32;
+    bi.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (GetDIBits(mem.Get(), bmp.Get(), 0, static_cast<UINT>(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi),
+                  DIB_RGB_COLORS) != h)
+        return false;
+    for (const DWORD p : pixels)
+        if ((p & 0xFFFFFF) != (pixels.front() & 0xFFFFFF)) return true;
+    return false;
 }
 
 bool Shot(HWND window, const std::string& name) {

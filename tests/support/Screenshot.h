@@ -22,4 +22,9 @@ bool SaveWindowShot(HWND window, const std::string& path);
 // False when the picture could not be saved.
 bool Shot(HWND window, const std::string& name);
 
+// Whether the screen shows anything drawn in `area` (client coordinates of
+// `window`): more than one colour there. A picture of a list whose rows
+// never reached the screen fails it.
+bool ScreenShowsInk(HWND window, const RECT& area);
+
 }  // namespace testutil

@@ -1,6 +1,9 @@
 #include "WindowDriver.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "WinTestUtil.h"
 #include "platform/Application.h"
@@ -12,6 +15,34 @@ std::string TextOf(HWND h) {
     SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000,
                         nullptr);
     return buf;
+}
+
+std::wstring TextOfW(HWND h) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(h, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &got);
+    text.resize(static_cast<size_t>(got));
+    return text;
+}
+
+std::wstring ListCellW(HWND list, int row, int column) {
+    // Asked again with a larger buffer until the text fits in it.
+    for (size_t size = 256;; size *= 4) {
+        std::wstring text(size, L'\0');
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = text.data();
+        item.cchTextMax = static_cast<int>(size);
+        const auto got = static_cast<size_t>(
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+        if (got + 1 < size || size >= 1 << 20) {
+            text.resize(std::min(got, size));
+            return text;
+        }
+    }
 }
 
 std::string ClassOf(HWND h) {

@@ -18,6 +18,11 @@ namespace testutil {
 // The window's text through WM_GETTEXT (marshalled across processes); ""
 // when the window does not answer within 5 seconds.
 std::string TextOf(HWND h);
+// The same through the wide-character message: every script as the window
+// holds it.
+std::wstring TextOfW(HWND h);
+// A cell of a report list view of this process, through LVM_GETITEMTEXTW.
+std::wstring ListCellW(HWND list, int row, int column);
 std::string ClassOf(HWND h);
 // The texts of a dialog's static controls, joined by "|".
 std::string StaticTexts(HWND dialog);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,31 +33,50 @@ TEST(PreviewDecoding, TheDeclarationNamesTheCodePageAndTheBytesDecideWithoutOne)
         unsigned codePage;
         const char* declared;
         bool unknown;
+        bool mislabelled;
     };
     const Case cases[] = {
-        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss/>", kCodePageUtf8, "UTF-8", false},
-        {"<?xml version='1.0' encoding='utf-8'?><rss/>", kCodePageUtf8, "utf-8", false},
-        {"<?xml version=\"1.0\"   encoding = \"windows-1251\" ?><rss>\xCF\xF0\xE8</rss>", 1251, "windows-1251", false},
-        {"<?xml version=\"1.0\" encoding=\"Windows-1252\"?><rss/>", 1252, "Windows-1252", false},
-        {"<?xml version=\"1.0\" encoding=\"windows-1250\"?><rss/>", 1250, "windows-1250", false},
-        {"<?xml version=\"1.0\" encoding=\"windows-1258\"?><rss/>", 1258, "windows-1258", false},
-        {"<?xml version=\"1.0\" encoding=\"cp1253\"?><rss/>", 1253, "cp1253", false},
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>\xE9</rss>", kCodePageLatin1, "ISO-8859-1", false},
-        {"<?xml version=\"1.0\" encoding=\"us-ascii\"?><rss/>", kCodePageUtf8, "us-ascii", false},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss/>", kCodePageUtf8, "UTF-8", false, false},
+        {"<?xml version='1.0' encoding='utf-8'?><rss/>", kCodePageUtf8, "utf-8", false, false},
+        {"<?xml version=\"1.0\"   encoding = \"windows-1251\" ?><rss>\xCF\xF0\xE8</rss>", 1251, "windows-1251", false,
+         false},
+        {"<?xml version=\"1.0\" encoding=\"Windows-1252\"?><rss/>", 1252, "Windows-1252", false, false},
+        {"<?xml version=\"1.0\" encoding=\"windows-1250\"?><rss/>", 1250, "windows-1250", false, false},
+        {"<?xml version=\"1.0\" encoding=\"windows-1258\"?><rss/>", 1258, "windows-1258", false, false},
+        {"<?xml version=\"1.0\" encoding=\"cp1253\"?><rss/>", 1253, "cp1253", false, false},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss>\xF0\xD2\xC9</rss>", 20866, "KOI8-R", false, false},
+        {"<?xml version=\"1.0\" encoding=\"koi8-u\"?><rss/>", 21866, "koi8-u", false, false},
+        {"<?xml version=\"1.0\" encoding=\"GB2312\"?><rss>\xC4\xE3</rss>", 936, "GB2312", false, false},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><rss/>", 932, "Shift_JIS", false, false},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><rss/>", 28592, "ISO-8859-2", false, false},
+        // ISO-8859-1 and US-ASCII are read as windows-1252, as browsers do.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>it\x92s</rss>", 1252, "ISO-8859-1", false, false},
+        {"<?xml version=\"1.0\" encoding=\"us-ascii\"?><rss/>", 1252, "us-ascii", false, false},
+        // Declared as one of those three, but the bytes are UTF-8 with
+        // multi-byte sequences: UTF-8.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>Caf\xC3\xA9</rss>", kCodePageUtf8, "ISO-8859-1", false,
+         true},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><rss>\xE2\x80\x99</rss>", kCodePageUtf8, "windows-1252",
+         false, true},
+        {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><rss>\xD0\x9D</rss>", kCodePageUtf8, "US-ASCII", false, true},
+        // Other encodings are what they declare, valid UTF-8 or not.
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss>\xD0\x9D</rss>", 1251, "windows-1251", false, false},
         // A UTF-8 byte order mark before the declaration.
-        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss/>", 1251, "windows-1251", false},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss/>", 1251, "windows-1251", false, false},
         // No declaration: valid UTF-8 is UTF-8, anything else the ANSI code page.
-        {"<rss><title>Caf\xC3\xA9</title></rss>", kCodePageUtf8, "", false},
-        {"<rss><title>Caf\xE9</title></rss>", kCodePageAnsi, "", false},
-        {"<?xml version=\"1.0\"?><rss>\xE9</rss>", kCodePageAnsi, "", false},
-        // Declared, but not read: decided by the bytes, and said so.
-        {"<?xml version=\"1.0\" encoding=\"koi8-r\"?><rss>\xF0</rss>", kCodePageAnsi, "koi8-r", true},
-        {"<?xml version=\"1.0\" encoding=\"windows-1259\"?><rss/>", kCodePageUtf8, "windows-1259", true},
+        {"<rss><title>Caf\xC3\xA9</title></rss>", kCodePageUtf8, "", false, false},
+        {"<rss><title>Caf\xE9</title></rss>", kCodePageAnsi, "", false, false},
+        {"<?xml version=\"1.0\"?><rss>\xE9</rss>", kCodePageAnsi, "", false, false},
+        // Declared, but not known: decided by the bytes, and said so.
+        {"<?xml version=\"1.0\" encoding=\"x-no-such\"?><rss>\xF0</rss>", kCodePageAnsi, "x-no-such", true, false},
+        {"<?xml version=\"1.0\" encoding=\"x-no-such\"?><rss/>", kCodePageUtf8, "x-no-such", true, false},
+        // UTF-16 declared in single bytes is not what it says.
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss/>", kCodePageUtf8, "UTF-16", true, false},
         // Not a declaration: "encoding" inside the document, or a name that
         // only starts like "xml".
-        {"<rss encoding=\"windows-1251\">\xE9</rss>", kCodePageAnsi, "", false},
-        {"<?xml-stylesheet encoding=\"windows-1251\"?><rss/>", kCodePageUtf8, "", false},
-        {"<?xml version=\"1.0\" encoding=\"windows-1251\"", kCodePageUtf8, "", false},
+        {"<rss encoding=\"windows-1251\">\xE9</rss>", kCodePageAnsi, "", false, false},
+        {"<?xml-stylesheet encoding=\"windows-1251\"?><rss/>", kCodePageUtf8, "", false, false},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"", kCodePageUtf8, "", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -64,20 +84,148 @@ TEST(PreviewDecoding, TheDeclarationNamesTheCodePageAndTheBytesDecideWithoutOne)
         EXPECT_EQ(d.CodePage, c.codePage);
         EXPECT_EQ(d.Declared, c.declared);
         EXPECT_EQ(d.DeclaredUnknown, c.unknown);
+        EXPECT_EQ(d.Mislabelled, c.mislabelled);
         EXPECT_FALSE(d.Utf16);
     }
 }
 
-TEST(PreviewDecoding, Utf16IsRecognisedAndNotRead) {
-    for (const std::string& body : {std::string("\xFF\xFE<\0r\0", 6), std::string("\xFE\xFF\0<\0r", 6),
-                                   std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss/>")}) {
-        SCOPED_TRACE(body);
-        EXPECT_TRUE(ChooseDecoding(body).Utf16);
+// The system's table of charsets comes first: what it answers is used, and
+// a name it does not know is not read, whatever our own table would say.
+TEST(PreviewDecoding, TheSystemsTableOfCharsetsDecides) {
+    const TCharsetLookup system = [](std::string_view name) -> unsigned {
+        if (name == "x-system-only") return 20866;
+        if (name == "iso-8859-1") return kCodePageLatin1;
+        return 0;
+    };
+    const TTextDecoding known = ChooseDecoding("<?xml version=\"1.0\" encoding=\"x-system-only\"?><rss/>", system);
+    EXPECT_EQ(known.CodePage, 20866u);
+    EXPECT_FALSE(known.DeclaredUnknown);
+    const TTextDecoding latin = ChooseDecoding("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><rss>\xE9</rss>", system);
+    EXPECT_EQ(latin.CodePage, kCodePageWindows1252);
+    const TTextDecoding unknown = ChooseDecoding("<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss/>", system);
+    EXPECT_TRUE(unknown.DeclaredUnknown);
+    EXPECT_EQ(unknown.CodePage, kCodePageUtf8);
+}
+
+TEST(PreviewDecoding, EncodingNamesAndTheirAliases) {
+    struct Case {
+        const char* name;
+        unsigned codePage;
+    };
+    const Case cases[] = {
+        {"UTF-8", 65001},        {"utf8", 65001},          {"KOI8-R", 20866},       {"koi8r", 20866},
+        {"csKOI8R", 20866},      {"KOI8-U", 21866},        {"GB2312", 936},         {"GBK", 936},
+        {"gb18030", 54936},      {"EUC-CN", 936},          {"Big5", 950},           {"big5-hkscs", 950},
+        {"Shift_JIS", 932},      {"shift-jis", 932},       {"x-sjis", 932},         {"EUC-JP", 51932},
+        {"iso-2022-jp", 50220},  {"EUC-KR", 949},          {"ks_c_5601-1987", 949}, {"ISO-8859-1", 28591},
+        {"iso_8859-2", 28592},   {"ISO8859-5", 28595},     {"iso-8859-7", 28597},   {"ISO-8859-9", 28599},
+        {"ISO-8859-10", 28600},  {"ISO-8859-11", 874},     {"ISO-8859-13", 28603},  {"iso-8859-15", 28605},
+        {"ISO-8859-16", 28606},  {"latin1", 28591},        {"Latin2", 28592},       {"windows-874", 874},
+        {"TIS-620", 874},        {"windows-1251", 1251},   {"CP1252", 1252},        {"ibm866", 866},
+        {"cp866", 866},          {"US-ASCII", 20127},      {"ascii", 20127},        {"macintosh", 10000},
+        {"x-mac-cyrillic", 10007}, {"mac-cyrillic", 10007}, {"UTF-16", 1200},     {"UTF-16BE", 1201},
+        {"utf-7", 65000},
+        // Not encodings.
+        {"", 0},                 {"iso-8859-12", 0},       {"iso-8859-17", 0},      {"iso-8859-", 0},
+        {"windows-", 0},         {"cp12", 0},              {"cp125x", 0},           {"koi9-r", 0},
+        {"utf-9", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodePageOfName(c.name), c.codePage);
     }
-    TMemoryStream stream(std::string_view("\xFF\xFE<\0r\0s\0s\0/\0>\0", 14));
-    const TPreviewContent c = ReadChannel(stream);
-    EXPECT_FALSE(c.Read);
-    EXPECT_EQ(c.Failure, Utf16Text());
+}
+
+namespace {
+
+// `utf8` (ASCII and two-byte letters here) as UTF-16 bytes.
+std::string Utf16Of(const std::string& utf8, bool bigEndian, bool bom) {
+    std::string out;
+    auto unit = [&](unsigned u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    if (bom) unit(0xFEFF);
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            unit(c);
+        } else {
+            unit(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu));
+            ++i;
+        }
+    }
+    return out;
+}
+
+const char kUtf16Feed[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\"><channel><title>Caf\xC3\xA9 "
+    "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8</title><item><title>\xC3\x9C" "ber</title>"
+    "<link>http://u16.example/1</link></item></channel></rss>";
+
+}  // namespace
+
+TEST(PreviewDecoding, Utf16IsKnownByItsOrderMarkOrItsFirstCharacters) {
+    for (const bool bigEndian : {false, true}) {
+        for (const bool bom : {true, false}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big-endian" : "little-endian") + (bom ? ", with a BOM" : ""));
+            const TTextDecoding d = ChooseDecoding(Utf16Of(kUtf16Feed, bigEndian, bom));
+            EXPECT_TRUE(d.Utf16);
+            EXPECT_EQ(d.BigEndian, bigEndian);
+            EXPECT_EQ(d.Declared, "UTF-16");
+            EXPECT_EQ(d.CodePage, kCodePageUtf8);
+            EXPECT_EQ(DecodingName(d), "UTF-16");
+        }
+    }
+    // Without a declaration, a document without a BOM still starts with "<".
+    EXPECT_TRUE(ChooseDecoding(Utf16Of("<rss/>", false, false)).Utf16);
+    EXPECT_TRUE(ChooseDecoding(Utf16Of("<rss/>", true, false)).Utf16);
+}
+
+TEST(PreviewDecoding, Utf16BecomesUtf8) {
+    struct Case {
+        std::string bytes;
+        bool bigEndian;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {std::string("\xFF\xFE" "A\0\xE9\0", 6), false, "A\xC3\xA9"},
+        {std::string("\xFE\xFF\0A\0\xE9", 6), true, "A\xC3\xA9"},
+        {std::string("\x3D\xD8\x00\xDE", 4), false, "\xF0\x9F\x98\x80"},          // a surrogate pair
+        {std::string("\x3D\xD8" "A\0", 4), false, "\xEF\xBF\xBD" "A"},            // a high surrogate alone
+        {std::string("\x00\xDE" "A\0", 4), false, "\xEF\xBF\xBD" "A"},            // a low surrogate alone
+        {std::string("A\0B", 3), false, "A\xEF\xBF\xBD"},                         // cut short
+        {std::string("\xAC\x20\x41\x04", 4), false, "\xE2\x82\xAC\xD1\x81"},
+        {std::string(), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(Utf16ToUtf8(c.bytes, c.bigEndian), c.utf8);
+    }
+}
+
+TEST(PreviewDecoding, TheStatusLineNamesTheDecodingUsed) {
+    struct Case {
+        const char* body;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss/>", "UTF-8"},
+        {"<rss/>", "UTF-8"},
+        {"<rss>\xE9</rss>", "the system's code page"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss/>", "windows-1251"},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss/>", "KOI8-R (code page 20866)"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>\xE9</rss>", "ISO-8859-1 (read as windows-1252)"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>\xC3\xA9</rss>",
+         "UTF-8 (declared \"ISO-8859-1\", but the text is UTF-8)"},
+        {"<?xml version=\"1.0\" encoding=\"x-no-such\"?><rss>\xE9</rss>",
+         "shown as the system's code page (the declared \"x-no-such\" is not read)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(DecodingName(ChooseDecoding(c.body)), c.name);
+    }
 }
 
 TEST(PreviewDecoding, Utf8ValidityFollowsTheStandard) {
@@ -335,6 +483,120 @@ TEST_F(PreviewRead, TheDecodingTravelsWithTheUndecodedText) {
     ASSERT_TRUE(c.Read);
     EXPECT_EQ(c.Title, "\xCF\xF0\xE8\xE2\xE5\xF2");
     EXPECT_EQ(c.Decoding.CodePage, 1251u);
+}
+
+TEST_F(PreviewRead, AUtf16ChannelIsReadInEitherByteOrder) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const TPreviewContent c = Read(Utf16Of(kUtf16Feed, bigEndian, true));
+        ASSERT_TRUE(c.Read) << c.Failure;
+        EXPECT_EQ(c.Format, "RSS");
+        EXPECT_TRUE(c.Decoding.Utf16);
+        EXPECT_EQ(c.Decoding.CodePage, kCodePageUtf8);
+        EXPECT_EQ(c.Title, "Caf\xC3\xA9 \xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8");
+        ASSERT_EQ(c.Items.size(), 1u);
+        EXPECT_EQ(c.Items[0].Title, "\xC3\x9C" "ber");
+        EXPECT_EQ(c.Items[0].Link, "http://u16.example/1");
+    }
+    // Malformed UTF-16 says so, without an offset that would point into the
+    // converted text rather than the document.
+    const TPreviewContent broken = Read(Utf16Of("<rss><channel></rss>", false, true));
+    EXPECT_FALSE(broken.Read);
+    EXPECT_EQ(broken.Failure, MalformedText("Error in the XML document: the end tag does not match the start tag", -1));
+}
+
+TEST_F(PreviewRead, AMislabelledChannelIsReadAsUtf8) {
+    const TPreviewContent c = Read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                   "<rss><channel><title>Caf\xC3\xA9</title></channel></rss>");
+    ASSERT_TRUE(c.Read);
+    EXPECT_TRUE(c.Decoding.Mislabelled);
+    EXPECT_EQ(c.Decoding.CodePage, kCodePageUtf8);
+}
+
+// Each format that has dates gives each item its own, read from the
+// document; an item the parser does not list takes no date with it.
+TEST_F(PreviewRead, EachItemHasTheDateItsDocumentGives) {
+    struct Case {
+        const char* format;
+        std::string body;
+        std::vector<int64_t> dates;  // -1: none
+    };
+    const Case cases[] = {
+        {"RSS",
+         "<rss><channel><title>T</title>"
+         "<item><title>a</title><pubDate>Sat, 07 Sep 2002 00:00:01 GMT</pubDate></item>"
+         "<item/>"  // not listed: no children
+         "<item><title>b</title><dc:date>2002-09-07T09:42:31Z</dc:date></item>"
+         "<item><title>c</title><pubDate>not a date</pubDate><dc:date>2002-09-07</dc:date></item>"
+         "<item><title>d</title><pubDate>9:00</pubDate></item>"
+         "<item><title>e</title></item>"
+         "</channel></rss>",
+         {1031356801, 1031391751, 1031356800, -1, -1}},
+        {"RDF",
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><channel><title>T</title></channel>"
+         "<item><title>a</title><dc:date>2002-09-07T09:42:31+02:00</dc:date></item>"
+         "<item></item>"
+         "<item><title>b</title></item></rdf:RDF>",
+         {1031384551, -1}},
+        {"CDF",
+         "<CHANNEL HREF=\"http://cdf.example/\"><TITLE>T</TITLE>"
+         "<ITEM HREF=\"a.htm\" LASTMOD=\"2002-01-31T12:00\"><TITLE>a</TITLE></ITEM>"
+         "<ITEM LASTMOD=\"2003-01-31T12:00\"><TITLE>no HREF: not listed</TITLE></ITEM>"
+         "<ITEM HREF=\"b.htm\" LASTMOD=\"2004-01-31\"/>"  // no children: not listed
+         "<ITEM HREF=\"c.htm\" lastmod=\"2002-09-07\"><TITLE>c</TITLE></ITEM>"
+         "<ITEM HREF=\"d.htm\"><TITLE>d</TITLE></ITEM></CHANNEL>",
+         {1012478400, 1031356800, -1}},
+        {"WDDX",
+         "<wddxPacket version=\"1.0\"><header/><data><recordset rowCount=\"3\" fieldNames=\"url,harvest_time\">"
+         "<field name=\"url\"><string>http://w/a</string><string>http://w/b</string><string>http://w/c</string></field>"
+         "<field name=\"HARVEST_TIME\"><string>2002-09-07 09:42:31</string><number>1</number>"
+         "<dateTime>2002-1-31T12:0:0-5:0</dateTime></field>"
+         "</recordset></data></wddxPacket>",
+         {1031391751, -1, 1012496400}},
+        {"scriptingNews",
+         "<scriptingNews><header><channelTitle>T</channelTitle></header>"
+         "<item><text>a</text><link><url>http://s/a</url></link><pubDate>2002-09-07</pubDate></item>"
+         "</scriptingNews>",
+         {-1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const TPreviewContent got = Read(c.body);
+        ASSERT_TRUE(got.Read) << got.Failure;
+        EXPECT_EQ(got.Format, c.format);
+        std::vector<int64_t> dates;
+        int64_t newest = -1;
+        for (const TPreviewItem& item : got.Items) {
+            dates.push_back(item.Date.Known ? item.Date.Instant : -1);
+            newest = std::max(newest, dates.back());
+        }
+        EXPECT_EQ(dates, c.dates);
+        EXPECT_EQ(got.Newest.Known, newest >= 0);
+        if (newest >= 0) {
+            EXPECT_EQ(got.Newest.Instant, newest);
+        }
+    }
+}
+
+TEST_F(PreviewRead, TheStatusLineSaysTheFormatCountAgeAndDecoding) {
+    const int64_t now = 1031356801 + 3 * 86400 + 7200;
+    const TPreviewContent dated =
+        Read("<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss><channel>"
+             "<item><title>a</title><pubDate>Fri, 06 Sep 2002 00:00:01 GMT</pubDate></item>"
+             "<item><title>b</title><pubDate>Sat, 07 Sep 2002 00:00:01 GMT</pubDate></item></channel></rss>");
+    ASSERT_TRUE(dated.Read);
+    EXPECT_EQ(ChannelStatusText(dated, dated.Items.size(), now),
+              "RSS channel, 2 items, newest item 3 days old, KOI8-R (code page 20866).");
+    const TPreviewContent undated = Read(preview_feeds::Feeds()[1].body);
+    EXPECT_EQ(ChannelStatusText(undated, 2, now), "RSS channel, 2 of 3 items, UTF-8.");
+}
+
+// Titles in scriptingNews are HTML; in the other formats they are text.
+TEST_F(PreviewRead, OnlyScriptingNewsWritesItsTitlesInHtml) {
+    for (const preview_feeds::TFeed& f : preview_feeds::Feeds()) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(Read(f.body).TitlesAreMarkup, std::string(f.name) == "scriptingNews");
+    }
 }
 
 // A channel with more items than a preview lists: the first ones, in order,

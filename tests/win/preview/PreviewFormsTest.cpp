@@ -32,6 +32,7 @@
 #include "platform/Event.h"
 #include "platform/Registry.h"
 #include "platform/Thread.h"
+#include "platform/WideText.h"
 #include "sidebar/ConfigurationWin.h"
 #include "sidebar/HiddenWindow.h"
 
@@ -42,30 +43,7 @@ using testutil::PumpUntil;
 
 namespace {
 
-std::wstring Utf8(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::wstring WindowTextW(HWND h) {
-    std::wstring w(static_cast<size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
-    w.resize(static_cast<size_t>(GetWindowTextW(h, w.data(), static_cast<int>(w.size()))));
-    return w;
-}
-
-// A cell of a list view, asked for with the wide-character message.
-std::wstring CellW(HWND lv, int row, int sub) {
-    wchar_t buf[1024] = {};
-    LVITEMW it{};
-    it.iSubItem = sub;
-    it.pszText = buf;
-    it.cchTextMax = 1024;
-    SendMessageW(lv, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&it));
-    return buf;
-}
+std::wstring Utf8(const std::string& s) { return platform::Widen(s, CP_UTF8); }
 
 int ThreadsOfThisProcess() {
     const platform::TKernelHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
@@ -232,23 +210,23 @@ TEST_F(PreviewForms, EachFormatShowsItsChannelAndItemsThroughTheWideControls) {
         ASSERT_TRUE(p.Shown()) << Description(p);
         // A channel without a title (WDDX has none) shows the directory's name.
         const std::wstring title = f.title.empty() ? Utf8(std::string(f.name) + " channel") : Utf8(f.title);
-        EXPECT_EQ(WindowTextW(p.Item(IDC_PVTITLE)), title);
-        EXPECT_EQ(WindowTextW(p.Item(IDC_PVDESCRIPTION)), Utf8(f.description));
+        EXPECT_EQ(testutil::TextOfW(p.Item(IDC_PVTITLE)), title);
+        EXPECT_EQ(testutil::TextOfW(p.Item(IDC_PVDESCRIPTION)), Utf8(f.description));
         const HWND lv = p.Item(IDC_PVITEMS);
         ASSERT_EQ(ListView_GetItemCount(lv), static_cast<int>(f.items.size()));
         for (size_t i = 0; i < f.items.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(CellW(lv, static_cast<int>(i), 0), Utf8(f.items[i].Title));
-            EXPECT_EQ(CellW(lv, static_cast<int>(i), 1), Utf8(f.items[i].Link));
-            EXPECT_EQ(CellW(lv, static_cast<int>(i), 2), Utf8(f.items[i].Description));
+            EXPECT_EQ(testutil::ListCellW(lv, static_cast<int>(i), 0), Utf8(f.items[i].Title));
+            EXPECT_EQ(testutil::ListCellW(lv, static_cast<int>(i), 1), Utf8(f.items[i].Link));
+            EXPECT_EQ(testutil::ListCellW(lv, static_cast<int>(i), 2), Utf8(f.items[i].Description));
         }
         EXPECT_EQ(p.ItemText(IDC_PVSTATUS).rfind(std::string(f.name) + " channel, ", 0), 0u) << p.ItemText(IDC_PVSTATUS);
         EXPECT_TRUE(IsWindowEnabled(p.Item(IDC_PVSUBSCRIBE)));
         EXPECT_EQ(p.ItemText(IDCANCEL), "Close");
         if (std::string(f.name) == "RDF") {
             // The non-ASCII letters, exactly: U+00E9, U+00FC, Cyrillic, U+00E8.
-            EXPECT_EQ(WindowTextW(p.Item(IDC_PVTITLE)), L"Caf\u00E9 M\u00FCller \u041D\u043E\u0432\u043E\u0441\u0442\u0438");
-            EXPECT_EQ(CellW(lv, 0, 0), L"Caf\u00E9 cr\u00E8me");
+            EXPECT_EQ(testutil::TextOfW(p.Item(IDC_PVTITLE)), L"Caf\u00E9 M\u00FCller \u041D\u043E\u0432\u043E\u0441\u0442\u0438");
+            EXPECT_EQ(testutil::ListCellW(lv, 0, 0), L"Caf\u00E9 cr\u00E8me");
             testutil::Shot(p.Handle(), "preview-loaded");
         }
         Close(p);
