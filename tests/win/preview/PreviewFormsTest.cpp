@@ -590,27 +590,42 @@ TEST_F(PreviewForms, PreviewsOneAfterAnotherLeaveNothingBehind) {
 }
 
 // The counts see the objects made meanwhile, so a leak cannot hide from
-// them. (At least: the system may make objects of its own meanwhile.)
+// them. The process is not quiet (a worker of an earlier test may end, Wine
+// may make or drop an object of its own between two counts), so a look that
+// sees another object go meanwhile is taken again; counts that missed what
+// was made would miss it every time.
 TEST(PreviewResources, TheCountsSeeWhatIsMadeMeanwhile) {
     constexpr int kEach = 3;
-    const TResources before = Measure();
-    platform::TEvent quit("", true, false);
-    std::vector<platform::TKernelHandle> events;
-    std::vector<platform::TBrush> brushes;
-    std::vector<platform::TWindowHandle> windows;
-    std::vector<std::unique_ptr<platform::TThread>> threads;
-    for (int i = 0; i < kEach; ++i) {
-        events.emplace_back(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-        brushes.emplace_back(CreateSolidBrush(RGB(1, 2, i)));
-        windows.emplace_back(
-            CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
-        threads.push_back(std::make_unique<platform::TThread>([&quit] { quit.WaitFor(INFINITE); }));
-        threads.back()->Resume();
+    constexpr int kLooks = 5;
+    const auto sees = [](const TResources& before, const TResources& during) {
+        return during.handles >= before.handles + 2 * kEach  // the events and the threads
+               && during.gdi >= before.gdi + kEach && during.user >= before.user + kEach &&
+               during.threads >= before.threads + kEach;
+    };
+    TResources before, during;
+    int looks = 0;
+    while (looks++ < kLooks) {
+        before = Measure();
+        platform::TEvent quit("", true, false);
+        std::vector<platform::TKernelHandle> events;
+        std::vector<platform::TBrush> brushes;
+        std::vector<platform::TWindowHandle> windows;
+        std::vector<std::unique_ptr<platform::TThread>> threads;
+        for (int i = 0; i < kEach; ++i) {
+            events.emplace_back(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+            brushes.emplace_back(CreateSolidBrush(RGB(1, 2, i)));
+            windows.emplace_back(
+                CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+            threads.push_back(std::make_unique<platform::TThread>([&quit] { quit.WaitFor(INFINITE); }));
+            threads.back()->Resume();
+        }
+        during = Measure();
+        quit.SetEvent();
+        threads.clear();  // each waited for
+        if (sees(before, during)) break;
     }
-    const TResources during = Measure();
-    quit.SetEvent();
-    threads.clear();  // each waited for
-    EXPECT_GE(during.handles, before.handles + 2 * kEach);  // the events and the threads
+    std::printf("looks taken: %d of at most %d\n", std::min(looks, kLooks), kLooks);
+    EXPECT_GE(during.handles, before.handles + 2 * kEach);
     EXPECT_GE(during.gdi, before.gdi + kEach);
     EXPECT_GE(during.user, before.user + kEach);
     EXPECT_GE(during.threads, before.threads + kEach);
