@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/PreviewLogic.h"
+#include "app/LinkForm.h"
 
 // The form in which the preview opens `link`, or why it does not: the safe
 // form, with a host beyond ASCII converted by IdnToAscii, then read by

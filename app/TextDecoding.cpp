@@ -1,0 +1,246 @@
+#include "app/TextDecoding.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// An encoding name as the alias table compares it: lower case, with "_"
+// and blanks taken as "-".
+std::string Normalised(std::string_view name) {
+    std::string out = Lower(name);
+    for (char& c : out)
+        if (c == '_' || c == ' ') c = '-';
+    return out;
+}
+
+// The number at the end of `name` after `prefix`, 3 to 5 digits; 0 otherwise.
+unsigned NumberAfter(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() < 3 || digits.size() > 5) return 0;
+    unsigned n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    return n;
+}
+
+// ISO-8859-N by its number: the ISO code pages of Windows (28591 to 28606);
+// ISO-8859-11 is Thai, which Windows reads as its code page 874.
+unsigned IsoCodePage(std::string_view name) {
+    for (std::string_view prefix : {"iso-8859-", "iso8859-", "iso-8859", "iso8859"}) {
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        if (rest.size() > 2 || rest[0] < '1' || rest[0] > '9') return 0;
+        unsigned n = 0;
+        for (const char c : rest) {
+            if (c < '0' || c > '9') return 0;
+            n = n * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (n == 11) return 874;
+        return n >= 1 && n <= 16 && n != 12 ? 28590 + n : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string DeclaredEncoding(std::string_view body) {
+    if (body.substr(0, kUtf8Bom.size()) == kUtf8Bom) body.remove_prefix(kUtf8Bom.size());
+    if (body.substr(0, 5) != "<?xml" || body.size() < 6 || !IsXmlBlank(body[5])) return {};
+    const size_t end = body.find("?>");
+    if (end == std::string_view::npos) return {};
+    std::string_view decl = body.substr(5, end - 5);
+    // Pseudo-attributes: name, blanks, "=", blanks, a quoted value.
+    size_t i = 0;
+    while (i < decl.size()) {
+        while (i < decl.size() && IsXmlBlank(decl[i])) ++i;
+        const size_t nameStart = i;
+        while (i < decl.size() && !IsXmlBlank(decl[i]) && decl[i] != '=') ++i;
+        const std::string_view name = decl.substr(nameStart, i - nameStart);
+        while (i < decl.size() && IsXmlBlank(decl[i])) ++i;
+        if (i >= decl.size() || decl[i] != '=') return {};
+        ++i;
+        while (i < decl.size() && IsXmlBlank(decl[i])) ++i;
+        if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
+        const char quote = decl[i++];
+        const size_t close = decl.find(quote, i);
+        if (close == std::string_view::npos) return {};
+        if (name == "encoding") return std::string(decl.substr(i, close - i));
+        i = close + 1;
+    }
+    return {};
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned long cp = 0, min = 0;
+        if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07, min = 0x10000;
+        else return false;
+        if (end - p <= more) return false;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+unsigned CodePageOfName(std::string_view declared) {
+    struct TAlias {
+        const char* name;
+        unsigned codePage;
+    };
+    static constexpr TAlias kAliases[] = {
+        {"utf-8", kCodePageUtf8},        {"utf8", kCodePageUtf8},          {"unicode-1-1-utf-8", kCodePageUtf8},
+        {"utf-16", kCodePageUtf16},      {"utf-16le", kCodePageUtf16},     {"utf-16be", kCodePageUtf16BigEndian},
+        {"utf16", kCodePageUtf16},       {"ucs-2", kCodePageUtf16},        {"unicode", kCodePageUtf16},
+        {"iso-10646-ucs-2", kCodePageUtf16},
+        {"us-ascii", kCodePageUsAscii},  {"ascii", kCodePageUsAscii},      {"ansi-x3.4-1968", kCodePageUsAscii},
+        {"iso646-us", kCodePageUsAscii}, {"latin1", 28591},                {"l1", 28591},
+        {"latin2", 28592},               {"l2", 28592},                    {"latin3", 28593},
+        {"latin4", 28594},               {"cyrillic", 28595},              {"arabic", 28596},
+        {"greek", 28597},                {"hebrew", 28598},                {"latin5", 28599},
+        {"latin6", 28600},               {"latin7", 28603},                {"latin8", 28604},
+        {"latin9", 28605},               {"latin10", 28606},               {"koi8-r", 20866},
+        {"koi8r", 20866},                {"koi8", 20866},                  {"cskoi8r", 20866},
+        {"koi8-u", 21866},               {"koi8u", 21866},                 {"koi8-ru", 21866},
+        {"shift-jis", 932},              {"shiftjis", 932},                {"sjis", 932},
+        {"x-sjis", 932},                 {"ms-kanji", 932},                {"csshiftjis", 932},
+        {"windows-31j", 932},            {"euc-jp", 51932},                {"x-euc-jp", 51932},
+        {"eucjp", 51932},                {"iso-2022-jp", 50220},           {"csiso2022jp", 50220},
+        {"gb2312", 936},                 {"gbk", 936},                     {"euc-cn", 936},
+        {"x-euc-cn", 936},               {"csgb2312", 936},                {"gb-2312-80", 936},
+        {"x-gbk", 936},                  {"chinese", 936},                 {"gb18030", 54936},
+        {"hz-gb-2312", 52936},           {"big5", 950},                    {"big-5", 950},
+        {"cn-big5", 950},                {"csbig5", 950},                  {"x-x-big5", 950},
+        {"big5-hkscs", 950},             {"euc-kr", 949},                  {"ks-c-5601-1987", 949},
+        {"korean", 949},                 {"cseuckr", 949},                 {"uhc", 949},
+        {"tis-620", 874},                {"macintosh", 10000},             {"mac", 10000},
+        {"x-mac-roman", 10000},          {"x-mac-cyrillic", 10007},        {"mac-cyrillic", 10007},
+        {"maccyrillic", 10007},          {"utf-7", 65000},
+    };
+    const std::string name = Normalised(declared);
+    for (const TAlias& a : kAliases)
+        if (name == a.name) return a.codePage;
+    if (const unsigned iso = IsoCodePage(name)) return iso;
+    for (std::string_view prefix : {"windows-", "cp", "x-cp", "cp-", "ibm", "ms", "win-"})
+        if (const unsigned n = NumberAfter(name, prefix)) return n;
+    return 0;
+}
+
+TTextDecoding ChooseDecoding(std::string_view body, const TCharsetLookup& lookup) {
+    TTextDecoding d;
+    const auto startsWith = [body](std::string_view bytes) { return body.substr(0, bytes.size()) == bytes; };
+    // A byte order mark, or the first character "<" in 16 bits followed by
+    // another character: XML in UTF-16 cannot start any other way.
+    const bool littleEndian = startsWith("\xFF\xFE") ||
+                              (body.size() >= 4 && body[0] == '<' && body[1] == '\0' && body[2] != '\0' && body[3] == '\0');
+    const bool bigEndian = startsWith("\xFE\xFF") ||
+                           (body.size() >= 4 && body[0] == '\0' && body[1] == '<' && body[2] == '\0' && body[3] != '\0');
+    if (littleEndian || bigEndian) {
+        d.Utf16 = true;
+        d.BigEndian = bigEndian;
+        // The declaration, read from the first characters in 16 bits.
+        d.Declared = DeclaredEncoding(Utf16ToUtf8(body.substr(0, 512), bigEndian));
+        return d;
+    }
+    d.Declared = DeclaredEncoding(body);
+    const unsigned declared = d.Declared.empty() || !lookup ? 0 : lookup(d.Declared);
+    const bool latin = declared == kCodePageLatin1 || declared == kCodePageWindows1252 || declared == kCodePageUsAscii;
+    if (latin) {
+        const bool multiByte = std::any_of(body.begin(), body.end(), [](char c) { return (c & 0x80) != 0; });
+        d.Mislabelled = multiByte && IsValidUtf8(body);
+        d.CodePage = d.Mislabelled ? kCodePageUtf8 : kCodePageWindows1252;
+        return d;
+    }
+    // UTF-16 declared by a document of single bytes is not what it says.
+    if (declared != 0 && declared != kCodePageUtf16 && declared != kCodePageUtf16BigEndian) {
+        d.CodePage = declared;
+        return d;
+    }
+    d.DeclaredUnknown = !d.Declared.empty();
+    d.CodePage = IsValidUtf8(body) ? kCodePageUtf8 : kCodePageAnsi;
+    return d;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    if (bytes.substr(0, 2) == (bigEndian ? "\xFE\xFF" : "\xFF\xFE")) bytes.remove_prefix(2);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    const auto unit = [&](size_t i) -> char32_t {
+        const auto lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
+        const auto hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
+        return static_cast<char32_t>(hi << 8 | lo);
+    };
+    const auto append = [&out](char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    constexpr char32_t kReplacement = 0xFFFD;
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                append(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append(c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
+    }
+    if (i < bytes.size()) append(kReplacement);
+    return out;
+}
+
+std::string DecodingName(const TTextDecoding& d) {
+    if (d.Utf16) return "UTF-16";
+    if (d.Mislabelled) return "UTF-8 (declared \"" + d.Declared + "\", but the text is UTF-8)";
+    const std::string base = d.CodePage == kCodePageUtf8   ? "UTF-8"
+                             : d.CodePage == kCodePageAnsi ? "the system's code page"
+                                                           : "code page " + std::to_string(d.CodePage);
+    if (d.DeclaredUnknown) return "shown as " + base + " (the declared \"" + d.Declared + "\" is not read)";
+    if (d.Declared.empty() || d.CodePage == kCodePageUtf8) return base;
+    if (d.Declared.find(std::to_string(d.CodePage)) != std::string::npos) return d.Declared;
+    if (d.CodePage == kCodePageWindows1252) return d.Declared + " (read as windows-1252)";
+    return d.Declared + " (" + base + ")";
+}
