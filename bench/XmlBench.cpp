@@ -649,14 +649,19 @@ long StatusKb(const char* Field) {
     return kb;
 }
 
-// Resident bytes of the process now (what the kernel has given it pages for).
+// Resident bytes of the process now. Read from the page tables
+// (smaps_rollup): the counter statm shows is kept per thread and brought up
+// to date only every few dozen page faults, which at 1 MB is a tenth of a
+// loaded tree.
 double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    double kb = 0;
+    if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (!std::strncmp(line, "Rss:", 4)) kb = std::atof(line + 4);
         std::fclose(f);
     }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    return kb * 1024;
 }
 
 long MinorFaults() {
