@@ -8,7 +8,9 @@
 // loads did to it, so contenders sharing one would measure each other. The
 // contenders take turns, a different one first in each round, and the ratios
 // are taken per round, so that a slow spell of a shared machine falls on all
-// of them alike:
+// of them alike. Loads are timed in processor time (user and system, page
+// faults included), which does not count the time other programs had the
+// processor:
 //   warm: one process loads the document again and again, each time from a
 //         fresh copy of its bytes (ours into a TMemoryStream, as a download
 //         fills one; pugixml and tinyxml2 copy in their load); the median of
@@ -48,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,6 +63,7 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include "bench/Directories.h"
 #include "news/XMLNews.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
@@ -67,133 +71,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// ---------------------------------------------------------------------------
-// Document generation
-
-class TRandom {
-public:
-    explicit TRandom(uint32_t Seed) : s_(Seed) {}
-    uint32_t Next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return s_;
-    }
-    int Below(int N) { return static_cast<int>(Next() % static_cast<uint32_t>(N)); }
-    const char* Pick(const std::vector<const char*>& V) { return V[static_cast<size_t>(Below(static_cast<int>(V.size())))]; }
-
-private:
-    uint32_t s_;
-};
-
-const std::vector<const char*> kWords = {
-    "news", "daily", "world", "technology", "science", "sport", "business", "culture", "music",
-    "review", "weekly", "digest", "open", "source", "linux", "windows", "market", "travel",
-    "health", "games", "\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8",  // UTF-8 Cyrillic
-    "\xD0\xBC\xD0\xB8\xD1\x80", "photo", "blog", "radio", "podcast", "local", "weather"};
-const std::vector<const char*> kHosts = {"example.com", "news.example.org", "feeds.example.net",
-                                         "blog.example.ru", "www.example.co.uk"};
-
-std::string Words(TRandom& R, int Min, int Max) {
-    std::string s;
-    const int n = Min + R.Below(Max - Min + 1);
-    for (int i = 0; i < n; ++i) {
-        if (i) s += ' ';
-        s += R.Pick(kWords);
-    }
-    return s;
-}
-
-// Text with the occasional entity, as real directories escape "&" and "<".
-std::string Text(TRandom& R, int Min, int Max) {
-    std::string s = Words(R, Min, Max);
-    if (R.Below(4) == 0) s += " &amp; " + Words(R, 1, 3);
-    if (R.Below(8) == 0) s += " &lt;b&gt;" + Words(R, 1, 2) + "&lt;/b&gt;";
-    if (R.Below(10) == 0) s += " &quot;" + Words(R, 1, 2) + "&quot;";
-    return s;
-}
-
-std::string Url(TRandom& R, int Id, const char* Path) {
-    std::string s = "http://";
-    s += R.Pick(kHosts);
-    s += "/";
-    s += R.Pick(kWords) + std::string("/") + std::to_string(Id) + Path;
-    if (R.Below(3) == 0) s += "?format=rss&amp;lang=en";
-    return s;
-}
-
-enum TShape { shOpml, shRss, shRssFeeds, shOcs };
-const char* kShapeNames[] = {"OPML", "RSS", "rssfeeds", "OCS"};
-
-std::string Generate(TShape Shape, size_t Size) {
-    TRandom r(20261215u + static_cast<uint32_t>(Shape));
-    std::string d = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- channel directory, generated -->\n";
-    int id = 0;
-    switch (Shape) {
-    case shOpml:
-        d += "<opml version=\"1.1\">\n  <head>\n    <title>Channel directory</title>\n"
-             "    <dateCreated>Tue, 15 Dec 2026 12:00:00 GMT</dateCreated>\n  </head>\n  <body>\n";
-        while (d.size() < Size) {
-            const bool group = r.Below(20) == 0;
-            if (group) d += "    <outline text=\"" + Words(r, 1, 2) + "\">\n";
-            const int n = group ? 3 + r.Below(5) : 1;
-            for (int i = 0; i < n; ++i, ++id) {
-                d += group ? "      " : "    ";
-                d += "<outline text=\"" + Text(r, 1, 4) + "\" description=\"" + Text(r, 4, 14) +
-                     "\" xmlUrl=\"" + Url(r, id, "/rss.xml") + "\" htmlUrl=\"" + Url(r, id, "/") +
-                     "\" type=\"rss\" language=\"" + (r.Below(2) ? "en" : "ru") + "\"/>\n";
-            }
-            if (group) d += "    </outline>\n";
-            if (r.Below(50) == 0) d += "    <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "  </body>\n</opml>\n";
-        break;
-    case shRss:
-        d += "<rss version=\"2.0\">\n<channel>\n  <title>Channels</title>\n  <link>http://example.com/</link>\n"
-             "  <description>A directory of channels</description>\n";
-        while (d.size() < Size) {
-            d += "  <item>\n    <title>" + Text(r, 1, 4) + "</title>\n    <link>" + Url(r, id++, "/rss.xml") +
-                 "</link>\n";
-            if (r.Below(3) == 0)
-                d += "    <description><![CDATA[<p>" + Words(r, 6, 20) + "</p>]]></description>\n";
-            else
-                d += "    <description>" + Text(r, 6, 20) + "</description>\n";
-            d += "    <category>" + Words(r, 1, 1) + "</category>\n    <pubDate>Tue, 15 Dec 2026 " +
-                 std::to_string(10 + r.Below(10)) + ":00:00 GMT</pubDate>\n  </item>\n";
-            if (r.Below(50) == 0) d += "  <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "</channel>\n</rss>\n";
-        break;
-    case shRssFeeds:
-        d += "<rssfeeds>\n";
-        while (d.size() < Size) {
-            d += "\t<channel>\n\t\t<title>" + Text(r, 1, 4) + "</title>\n\t\t<description>" + Text(r, 4, 16) +
-                 "</description>\n\t\t<link>" + Url(r, id++, "/rss.xml") + "</link>\n\t\t<language>" +
-                 (r.Below(2) ? "en" : "ru") + "</language>\n\t</channel>\n";
-            if (r.Below(50) == 0) d += "\t<!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "</rssfeeds>\n";
-        break;
-    case shOcs:
-        d += "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-             "xmlns:dc=\"http://purl.org/metadata/dublin_core#\" xmlns:ocs=\"http://alchemy.openjava.org/ocs/directory#\">\n"
-             " <rdf:description about=\"http://example.com/ocs.xml\">\n  <dc:title>Directory</dc:title>\n"
-             "  <dc:creator>Generator</dc:creator>\n";
-        while (d.size() < Size) {
-            const int i = id++;
-            d += "  <rdf:description about=\"" + Url(r, i, "/") + "\">\n   <dc:title>" + Text(r, 1, 4) +
-                 "</dc:title>\n   <dc:description>" + Text(r, 4, 16) + "</dc:description>\n   <dc:subject>" +
-                 Words(r, 1, 2) + "</dc:subject>\n   <rdf:description about=\"" + Url(r, i, "/rss.xml") +
-                 "\">\n    <dc:language>en</dc:language>\n    <ocs:format>http://my.netscape.com/rdf/simple/0.9/</ocs:format>\n"
-                 "    <ocs:updatePeriod>hourly</ocs:updatePeriod>\n   </rdf:description>\n  </rdf:description>\n";
-            if (r.Below(50) == 0) d += "  <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += " </rdf:description>\n</rdf:RDF>\n";
-        break;
-    }
-    return d;
-}
+using namespace benchdocs;
 
 // ---------------------------------------------------------------------------
 // The walk: the channels a directory parser would take, as strings.
@@ -631,6 +509,16 @@ double Seconds(std::chrono::steady_clock::duration D) {
     return std::chrono::duration<double>(D).count();
 }
 
+// Processor time of this process so far, user and system (page faults
+// included). The loads are timed by it rather than by the clock on the
+// wall: on a shared machine the wall clock also counts the time other
+// programs had the processor.
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> V) {
     if (V.empty()) return 0;
     std::sort(V.begin(), V.end());
@@ -737,9 +625,9 @@ int ColdChild(int Contender, int Shape, const char* Path) {
     const auto contenders = Contenders();
     // The document is in memory now, as the download leaves it.
     const long startKb = StatusKb("VmRSS:");
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ProcessorSeconds();
     const bool ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), d, ms, out, cleanup);
-    const double secs = Seconds(std::chrono::steady_clock::now() - t0);
+    const double secs = ProcessorSeconds() - t0;
     const long peakKb = StatusKb("VmHWM:");
     if (cleanup) cleanup();
     std::printf("%.6f %ld %zu\n", secs, (peakKb - startKb) * 1024, ok ? out.size() : 0);
@@ -770,11 +658,11 @@ int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
         TChannels out;
         std::function<void()> cleanup;
         std::optional<TMemoryStream> copy;
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ProcessorSeconds();
         if (ours) copy.emplace(text);
         ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), text, ours ? *copy : unused,
                                                             out, cleanup);
-        times.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+        times.push_back(ProcessorSeconds() - t0);
         channels = out.size();
         out = TChannels();
         if (cleanup) cleanup();
@@ -1025,6 +913,7 @@ int main(int argc, char** argv) {
         "Loading channel directories: parse plus a walk that extracts the channels.\n"
         "Every figure comes from processes of their own, one contender at a time, the contenders taking turns\n"
         "in each of %d rounds (a different one first each round); medians over the rounds are shown.\n"
+        "Times are processor time (user and system) of the loading process.\n"
         "warm = median of the loads after the first in one process, each from a fresh copy of the bytes;\n"
         "cold = a fresh process parsing once (the document already in memory, as the download leaves it);\n"
         "warm x, cold x = LoadFromStream's speed / the contender's, the median of the rounds' ratios;\n"
