@@ -335,11 +335,6 @@ LRESULT TfrmBrowser::lvBrowserDblClick(NMHDR&) {
     return 0;
 }
 
-bool TfrmBrowser::MenuItemEnabled(UINT id) const {
-    const UINT state = GetMenuState(pmBrowser_, id, MF_BYCOMMAND);
-    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
-}
-
 void TfrmBrowser::ActivateSubscribe() {
     if (SubscribeEnabled()) mnuSubscribeClick();
 }
@@ -354,11 +349,16 @@ void TfrmBrowser::SortChannels() {
 
 void TfrmBrowser::UpdateStatus() {
     const TChannelRec* selected = RecordAt(SelectedIndex());
-    const TBrowserStatus s =
-        BrowserStatus(static_cast<std::size_t>(ChannelCount()), selected ? &selected->URL : nullptr,
-                      platform::LoadResString(IDS_CHANNEL_COUNT), platform::LoadResString(IDS_BROWSER_HINT));
-    EnableMenuItem(pmBrowser_, IDM_SUBSCRIBE, MF_BYCOMMAND | (s.SubscribeEnabled ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(pmBrowser_, IDM_PREVIEW, MF_BYCOMMAND | (s.SubscribeEnabled ? MF_ENABLED : MF_GRAYED));
+    if (channelCountFormat_.empty()) {
+        channelCountFormat_ = platform::LoadResString(IDS_CHANNEL_COUNT);
+        hint_ = platform::LoadResString(IDS_BROWSER_HINT);
+    }
+    const TBrowserStatus s = BrowserStatus(static_cast<std::size_t>(ChannelCount()),
+                                           selected ? &selected->URL : nullptr, channelCountFormat_, hint_);
+    selectionActive_ = s.SubscribeEnabled;
+    const UINT state = MF_BYCOMMAND | (s.SubscribeEnabled ? MF_ENABLED : MF_GRAYED);
+    EnableMenuItem(pmBrowser_, IDM_SUBSCRIBE, state);
+    EnableMenuItem(pmBrowser_, IDM_PREVIEW, state);
     SendMessageA(sbStatus(), SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(s.ChannelsText.c_str()));
     SendMessageA(sbStatus(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(s.SelectionText.c_str()));
 }

@@ -37,8 +37,8 @@ public:
     bool SortDescending() const noexcept { return sort_.SortDescending(); }
     TConfiguration& Configuration() const { return *configuration_; }
     // Whether mnuSubscribe and mnuPreview are enabled (a row is selected).
-    bool SubscribeEnabled() const { return MenuItemEnabled(IDM_SUBSCRIBE); }
-    bool PreviewEnabled() const { return MenuItemEnabled(IDM_PREVIEW); }
+    bool SubscribeEnabled() const noexcept { return selectionActive_; }
+    bool PreviewEnabled() const noexcept { return selectionActive_; }
 
     // The open previews, oldest first. Several may be open at once, each
     // with its own download; a closed one is freed as soon as its close has
@@ -57,7 +57,6 @@ protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
-    bool MenuItemEnabled(UINT id) const;
     LRESULT lvBrowserData(NMHDR& n);
     LRESULT lvBrowserDataW(NMHDR& n);
     LRESULT lvBrowserColumnClick(NMHDR& n);
@@ -102,6 +101,10 @@ private:
     platform::TImageList ilSortTypes_;
     platform::TMenu pmBrowserMenu_;
     HMENU pmBrowser_ = nullptr;  // the popup inside pmBrowserMenu_
+    // What UpdateStatus last gave Subscribe and Preview (the menu shows it).
+    bool selectionActive_ = false;
+    // The status bar's two string resources, loaded when first shown.
+    std::string channelCountFormat_, hint_;
     std::vector<platform::FormPtr<TfrmPreview>> previews_;
 };
 

@@ -47,13 +47,17 @@ void RunMain() {
         auto loader = platform::CreateForm<TfrmFeedsLoader>();
         downloader->Resume();
         // Messages keep flowing, but between them the thread sleeps. The
-        // wait ends when our own thread has ended (the finish event's name is
-        // shared with every other instance, so its signal may be another's),
-        // or when the watch gives the fetch up: a time limit passed, or a
-        // confirmed Cancel went unnoticed by a thread blocked in the network.
-        downloader->AwaitResults([](std::span<const HANDLE> handles, DWORD timeoutMs) {
-            platform::Application().ProcessMessagesFor(handles, timeoutMs);
-        });
+        // finish event wakes the wait, which ends when our own thread has
+        // ended (the event's name is shared with every other instance, so its
+        // signal may be another's), or when the watch gives the fetch up: a
+        // time limit passed, or a confirmed Cancel went unnoticed by a thread
+        // blocked in the network.
+        const HANDLE wake = finish->Handle();
+        downloader->AwaitResults(
+            [](std::span<const HANDLE> handles, DWORD timeoutMs) {
+                platform::Application().ProcessMessagesFor(handles, timeoutMs);
+            },
+            {&wake, 1});
     }
     const TMainAction action =
         DecideMainAction(downloader->Failed, downloader->Parser != nullptr, downloader->Cancelled);

@@ -1,15 +1,14 @@
 #include "app/Preview.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
 
-#include "download/InternetUtils.h"
-#include "platform/Thread.h"
+#include "app/WebLink.h"
+#include "download/FetchWorker.h"
 #include "platform/WideText.h"
 #include "xml/XStream.h"
 
@@ -40,11 +39,6 @@ std::string DecodingName(const TTextDecoding& d) {
     return name;
 }
 
-bool ShellOpen(const std::wstring& link) {
-    const HINSTANCE r = ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(r) > 32;
-}
-
 void SetTextW(HWND h, const std::wstring& text) { SetWindowTextW(h, text.c_str()); }
 
 }  // namespace
@@ -57,19 +51,9 @@ std::wstring DecodeText(const std::string& bytes, unsigned codePage) {
     return platform::Widen(bytes, CP_ACP);
 }
 
-// What the worker shares with the window: the fetch's control (its private
-// stop signal, limits, progress and outcome) and the body. The window reads
-// the body and the result only after the worker's Finish.
-struct TfrmPreview::TFetchState {
-    explicit TFetchState(const TFetchLimits& limits) : Control("", limits) {}
-    TFetchControl Control;
-    TMemoryStream Body;
-    bool Fetched = false;
-};
-
 TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits& limits)
     : TForm(IDD_PREVIEW), title_(std::move(title)), url_(std::move(url)), limits_(limits) {
-    OpenLink = ShellOpen;
+    OpenLink = OpenInDefaultBrowser;
     OnCommand(IDC_PVCANCEL, &TfrmPreview::btnCancelClick);
     OnCommand(IDC_PVSUBSCRIBE, &TfrmPreview::btnSubscribeClick);
     // Enter, which the dialog manager turns into IDOK, opens the selected link.
@@ -78,6 +62,12 @@ TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits&
 }
 
 TfrmPreview::~TfrmPreview() { StopFetch(); }
+
+std::weak_ptr<const void> TfrmPreview::FetchState() const noexcept {
+    return fetch_ ? fetch_->SharedState() : std::weak_ptr<const void>{};
+}
+
+HANDLE TfrmPreview::WorkerThread() const noexcept { return fetch_ ? fetch_->ThreadHandle() : nullptr; }
 
 void TfrmPreview::FormCreate() {
     SetCaption(title_.empty() ? std::string("Preview") : title_ + " - Preview");
@@ -141,65 +131,50 @@ bool TfrmPreview::HandleMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
 
 void TfrmPreview::StartFetch() {
     if (url_.empty()) return ShowFailure("The channel has no address.");
-    auto state = std::make_shared<TFetchState>(limits_);
-    // The worker holds the state it works on; the window may go first.
-    worker_ = std::make_unique<platform::TThread>([state, url = url_] {
-        const bool fetched = FetchToStream(url, state->Body, state->Control);
-        if (!state->Control.BeginWork()) return;  // given up: touch nothing more
-        state->Fetched = fetched;
-        state->Control.Finish();
-        // Only now: closing may wait for what is left of the body under Wine.
-        state->Control.CloseHandles();
-    });
-    fetch_ = state;
+    // A private stop signal: a preview and a directory download in any
+    // instance cannot stop each other. The body is read here once the
+    // worker is done (see ReadChannel), not on the worker.
+    TFetchSetup setup;
+    setup.Limits = limits_;
+    fetch_ = std::make_unique<TFetchWorker>(setup);
     if (!SetTimer(Handle(), kWatchTimer, kWatchTickMs, nullptr)) {
-        fetch_.reset();
-        worker_.reset();  // never resumed: ends without running the body
+        fetch_.reset();  // never started: nothing to wait for
         throw std::runtime_error("Cannot watch the preview's download");
     }
     SetStatus(FetchProgressText(TFetchStage::Starting, 0));
-    worker_->Resume();
+    fetch_->Start(url_);
 }
 
 void TfrmPreview::WatchFetch() {
     if (!fetch_) return;
-    TFetchControl& control = fetch_->Control;
-    if (control.State() == TWorkState::Done) {
-        const std::shared_ptr<TFetchState> state = fetch_;
-        LoadingEnded();
-        if (!state->Fetched) return ShowFailure(FetchFailureText(state->Control.Outcome(), limits_));
-        SetStatus("Reading the channel...");
-        const TPreviewContent content = ReadChannel(state->Body);
-        state->Body.Clear();
-        if (!content.Read) return ShowFailure(content.Failure);
-        return ShowChannel(content);
+    const TFetchLook look = fetch_->Poll();
+    switch (look.End) {
+        case TFetchLook::TEnd::Running:
+            return SetStatus(FetchProgressText(look.Stage, look.BodyBytes));
+        case TFetchLook::TEnd::GivenUp:
+            LoadingEnded();
+            return ShowFailure(GaveUpText(look.Verdict, look.Stage, limits_));
+        case TFetchLook::TEnd::Done:
+            break;
     }
-    const TFetchStage stage = control.Stage();
-    const TFetchVerdict verdict = control.Watch(FetchTick());
-    if (verdict != TFetchVerdict::Wait) {
-        LoadingEnded();
-        return ShowFailure(GaveUpText(verdict, stage, limits_));
-    }
-    SetStatus(FetchProgressText(control.Stage(), control.BodyBytes()));
+    const std::unique_ptr<TFetchWorker> done = std::move(fetch_);
+    LoadingEnded();
+    if (!done->Fetched()) return ShowFailure(FetchFailureText(done->Outcome(), limits_));
+    SetStatus("Reading the channel...");
+    const TPreviewContent content = ReadChannel(done->Body());
+    if (!content.Read) return ShowFailure(content.Failure);
+    ShowChannel(content);
 }
 
 void TfrmPreview::StopFetch() {
     if (!fetch_) return;
-    TFetchControl& control = fetch_->Control;
-    control.StopEvent().SetEvent();
-    // A worker still fetching is given up now, its handles closed (which
-    // ends a blocked call on Windows; under Wine the call ends when the
-    // server lets it, and finds its fetch given up). One that has left the
-    // fetch only writes its own state and closes.
-    if (control.Abandon()) control.CloseHandles();
+    fetch_->GiveUp();
     LoadingEnded();
 }
 
 void TfrmPreview::LoadingEnded() {
     if (Handle()) KillTimer(Handle(), kWatchTimer);
-    if (worker_) worker_->Abandon();  // it holds its own state; nobody waits for it
-    worker_.reset();
-    fetch_.reset();
+    fetch_.reset();  // given up or done: nobody waits for its thread
     SetItemText(IDC_PVCANCEL, "Close");
 }
 
@@ -264,9 +239,15 @@ void TfrmPreview::OpenSelected() {
     if (sel < 0 || sel >= static_cast<int>(links_.size())) return;
     const std::wstring& link = links_[static_cast<size_t>(sel)];
     if (link.empty()) return SetStatus("This item has no link.");
-    if (!IsWebLink(link)) return SetStatus("Not opened: the link is not an http or https address.");
-    if (!OpenLink || !OpenLink(link)) return SetStatus("The link could not be opened.");
-    SetStatus("The link was opened in the default browser.");
+    const TWebLink web = OpenableWebLink(link);
+    if (web.Url.empty()) return SetStatus("Not opened: " + web.Refusal + ".");
+    // The status line shows the very string the browser is given (printable
+    // ASCII, so the same in every code page), before and after.
+    const std::string shown = platform::Narrow(web.Url);
+    SetStatus("Opening " + shown + "...");
+    UpdateWindow(Item(IDC_PVSTATUS));
+    if (!OpenLink || !OpenLink(web.Url)) return SetStatus("Could not open " + shown + ".");
+    SetStatus("Opened " + shown + " in the default browser.");
 }
 
 LRESULT TfrmPreview::lvItemsDblClick(NMHDR&) {

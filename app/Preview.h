@@ -23,9 +23,7 @@
 #include "download/FetchWatch.h"
 #include "platform/Forms.h"
 
-namespace platform {
-class TThread;
-}
+class TFetchWorker;
 
 class TfrmPreview : public platform::TForm {
 public:
@@ -39,8 +37,9 @@ public:
     // The window was closed (it is hidden now): whoever holds it frees it
     // later, outside this window's own handlers.
     std::function<void(TfrmPreview&)> OnClosed;
-    // Opens a link that passed IsWebLink; false when it could not be opened.
-    // ShellExecute's "open" unless replaced.
+    // Opens a link in its safe form (OpenableWebLink), exactly as the status
+    // line shows it; false when it could not be opened.
+    // OpenInDefaultBrowser unless replaced.
     std::function<bool(const std::wstring& link)> OpenLink;
 
     const std::string& ChannelTitle() const noexcept { return title_; }
@@ -53,6 +52,13 @@ public:
     // The text the preview shows, decoded (for the window and for tests).
     const std::wstring& TitleText() const noexcept { return titleText_; }
 
+    // What the download holds, for a test that checks it is all let go: the
+    // state the window shares with the worker (it expires once both have
+    // dropped it), and the worker's thread while the download runs (null
+    // otherwise).
+    std::weak_ptr<const void> FetchState() const noexcept;
+    HANDLE WorkerThread() const noexcept;
+
 protected:
     void FormCreate() override;
     void FormDestroy() override;
@@ -61,8 +67,6 @@ protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
-    struct TFetchState;
-
     void StartFetch();
     // Looks at the download: its progress, its end, or a limit that passed.
     void WatchFetch();
@@ -83,8 +87,7 @@ private:
     const std::string title_;
     const std::string url_;
     const TFetchLimits limits_;
-    std::shared_ptr<TFetchState> fetch_;
-    std::unique_ptr<platform::TThread> worker_;
+    std::unique_ptr<TFetchWorker> fetch_;  // while the download runs
     bool shown_ = false;
     bool closed_ = false;
     std::wstring titleText_;

@@ -5,6 +5,7 @@
 // (loaded by the toolkit, recognised by the channel parser registry, copied
 // out of the shared parser). The window calls these; tests call them directly.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +44,42 @@ bool IsValidUtf8(std::string_view bytes);
 // when the bytes are valid UTF-8 and the ANSI code page when they are not.
 TTextDecoding ChooseDecoding(std::string_view body);
 
-// Whether a link may be opened in the default browser: an http or https URL
-// (scheme in any case) with a host, written with no blank or control
-// character anywhere (a blank in front must not hide another scheme) and no
-// backslash. A directory, and the feeds it points at, are untrusted input.
-bool IsWebLink(std::wstring_view link);
+// A channel's link as the preview may hand it to the default browser. A
+// directory, and the feeds it points at, are untrusted input: the link opened
+// must be the link the user reads, and every program on the way to the
+// browser must read it alike.
+struct TWebLink {
+    // What is shown and opened, exactly; "" when the link is refused. An http
+    // or https URL in printable ASCII: the scheme and an ASCII host in lower
+    // case, a host beyond ASCII in its ASCII (punycode) form, other text
+    // beyond ASCII and the few printable characters URLs leave out
+    // percent-encoded as UTF-8.
+    std::wstring Url;
+    // Why the link is refused, to follow "Not opened: "; "" when it is not.
+    std::string Refusal;
+    // The parts as read here, for the system's own parser to agree with.
+    bool Https = false;
+    std::wstring Host;  // as in Url; an IPv6 literal with its brackets
+    unsigned Port = 0;  // 0: none written (80 or 443)
+};
+
+// Converts a host name that has characters beyond ASCII to its ASCII form;
+// "" when it cannot. The system provides it; without one such hosts are
+// refused.
+using THostToAscii = std::function<std::wstring(std::wstring_view host)>;
+
+// The longest link opened: what Windows' URL functions and the shell hand on
+// whole (INTERNET_MAX_URL_LENGTH).
+inline constexpr size_t kMaxWebLinkLength = 2083;
+
+// The safe form of `link`, or why there is none. Refused: anything but http
+// and https; control characters, blanks and Unicode space separators, and
+// characters that are invisible or change the reading order (format
+// characters, joiners, fillers, variation selectors, tags) anywhere; broken
+// UTF-16; a quotation mark (the shell drops it) or a backslash (programs
+// disagree on it); no host; a user name before the host (it can pass for the
+// host); a host or a port that is not valid; a % that starts no escape.
+TWebLink WebLinkForm(std::wstring_view link, const THostToAscii& hostToAscii = {});
 
 // The preview's texts when there is nothing to show.
 // A fetch that failed on its own.

@@ -1,6 +1,6 @@
 #pragma once
-// Resource ids of the channel preview window (the browser's are in
-// BrowserRes.h, 400 and up; the preview takes 440 and 1400 up).
+// Resource ids of the channel preview window: template 440, controls 1400
+// up (see Resources.h for the whole program's map).
 #define IDD_PREVIEW             440
 #define IDC_PVTITLE             1401
 #define IDC_PVDESCRIPTION       1402

@@ -1,5 +1,12 @@
 #pragma once
-// Lookfar's string table. Texts are loaded when they are used.
+// Lookfar's resource ids, one header per part of the program, in the order
+// Lookfar.rc declares them:
+//   Resources.h   the string table (65296 up), the progress window (200 up)
+//   BrowserRes.h  the browser window, its menu, the subscribe dialog and the
+//                 About box (templates 400-439, controls 1000-1399)
+//   PreviewRes.h  the channel preview (template 440, controls 1400 up)
+//
+// The string table. Texts are loaded when they are used.
 #define IDS_BROWSER_HINT        65296
 #define IDS_CHANNEL_COUNT       65297
 #define IDS_LOADER_TITLE        65321

@@ -16,9 +16,23 @@ endif()
 if(WIN32)
   # Static runtime: the .exe files run with no mingw DLLs beside them.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # Release programs ship without debug information; most of it would come
-  # from the static runtime and would double the size of each program.
-  add_link_options($<$<CONFIG:Release>:-s>)
+  # The release is compiled as the tested x86_64 build is (same build type,
+  # same optimisation) and only linked without symbols and debug information;
+  # most of it would come from the static runtime and would double the size
+  # of each program.
+  if(LOOKFAR_STRIP)
+    add_link_options(-s)
+  endif()
+  # Windows 7 is the oldest system the sources are written for (_WIN32_WINNT
+  # below), and the programs say so: an older one refuses to load them
+  # rather than failing at a missing import, and a newer one does not treat
+  # them as programs from before Vista (the i686 linker's default, 4.0, gets
+  # the legacy window-frame metrics).
+  add_link_options(-Wl,--major-subsystem-version,6,--minor-subsystem-version,1)
+  # Not large-address-aware (the i686 linker's default, kept on purpose): the
+  # release's memory budget (README) fits the 2 GB a 32-bit process has
+  # without it, and addresses above 2 GB are never reached by any test, as
+  # the i686 build cannot run here. check-release.sh refuses the flag.
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

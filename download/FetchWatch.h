@@ -1,22 +1,8 @@
 #pragma once
-// What a fetch may cost, and how a watcher on another thread decides to give
-// up on a fetch that may be blocked where nothing can interrupt it. Portable:
-// no Windows here, so the rules are tested natively.
-//
-// A worker thread and its watcher (a GUI thread) share one TFetchWatch. The
-// worker reports each request and each block of the body; the watcher looks
-// every so often and, when a time limit has passed or a stop has gone
-// unnoticed, gives the fetch up. Who owns the outcome is settled by one
-// atomic state:
-//
-//   Fetching --BeginWork (worker)--> Working --Finish (worker)--> Done
-//   Fetching --Abandon (watcher)---> Abandoned
-//
-// The watcher gives up only a worker that is still fetching: one that has
-// gone on to work on the result (building a document, filling a parser's
-// list) touches shared objects, so it is waited for, which the size limit
-// keeps short. A worker that finds its fetch given up returns at once,
-// touching nothing but the state it shares with the watcher.
+// What a fetch may cost, and the state a fetching thread shares with the
+// thread that watches it: progress, time limits, and one atomic state that
+// settles who owns the outcome (the rules are in download/FetchWorker.h).
+// Portable: no Windows here, so the rules are tested natively.
 #include <atomic>
 #include <cstdint>
 
@@ -74,7 +60,8 @@ struct TFetchOutcome {
     unsigned long SystemError = 0;   // the system's error code (GetLastError), when it gave one
 };
 
-// Who owns the outcome (see the diagram above).
+// Who owns the outcome: Fetching -> Working -> Done as the worker goes, or
+// Fetching -> Abandoned when the watcher gives the fetch up first.
 enum class TWorkState : int { Fetching, Working, Done, Abandoned };
 
 // What the watcher makes of a look at the fetch.
@@ -99,7 +86,7 @@ public:
     // length so far.
     void Received(int64_t bodyBytes, uint64_t now) noexcept;
     // The worker leaves the fetch to work on its result. False when the
-    // watcher has given the fetch up: the worker must then return at once.
+    // watcher has given the fetch up.
     bool BeginWork() noexcept;
     // The work is over and the results are written (they are read after this).
     void Finish() noexcept;

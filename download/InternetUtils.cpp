@@ -149,7 +149,7 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c, TFet
         if (Stream.Position() + got > limits.MaxBodyBytes) return fail(TFetchFailure::TooLarge);
         Stream.WriteBuffer(buffer, got);
         c.Received(Stream.Position(), FetchTick());
-        if (c.StopEvent().IsSet()) return fail(TFetchFailure::Stopped);
+        if (c.Stopped()) return fail(TFetchFailure::Stopped);
     }
     // A connection closed before the announced length reads like a normal
     // end on some stacks; the length tells the two apart.
@@ -161,17 +161,22 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c, TFet
 
 }  // namespace
 
-TFetchControl::TFetchControl(const std::string& stopEventName, const TFetchLimits& limits)
-    : TFetchWatch(limits), stop_(stopEventName, true, false) {}
+namespace {
+
+platform::TEvent OpenStopEvent(const std::string& name, TFetchControl::TEarlierStop earlier) {
+    platform::TEvent stop(name, true, false);
+    // Before the latch watches it, so that only a stop given from here on
+    // counts; one given in between is seen signalled as the watch begins.
+    if (earlier == TFetchControl::TEarlierStop::Cleared) stop.ResetEvent();
+    return stop;
+}
+
+}  // namespace
+
+TFetchControl::TFetchControl(const std::string& stopEventName, const TFetchLimits& limits, TEarlierStop earlier)
+    : TFetchWatch(limits), stop_(OpenStopEvent(stopEventName, earlier)) {}
 
 TFetchControl::~TFetchControl() { CloseHandles(); }
-
-TFetchVerdict TFetchControl::Watch(uint64_t now) {
-    const TFetchVerdict v = Check(stop_.IsSet(), now);
-    if (v == TFetchVerdict::Wait || !Abandon()) return TFetchVerdict::Wait;
-    CloseHandles();
-    return v;
-}
 
 bool TFetchControl::Keep(std::atomic<HINTERNET>& slot, HINTERNET h) noexcept {
     if (!h) return false;

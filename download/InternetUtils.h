@@ -23,42 +23,42 @@ inline uint64_t FetchTick() noexcept { return GetTickCount64(); }
 
 // What a fetch shares with the thread that watches it: the limits and the
 // progress (TFetchWatch), the stop signal, and the WinInet handles of the
-// fetch under way. Hold it by shared_ptr on both threads: a watcher that
-// gives the fetch up may go while the fetching thread is still blocked in a
-// call, and that thread must still find all of this when it wakes.
+// fetch under way. A fetch on a thread of its own is a TFetchWorker
+// (download/FetchWorker.h), which owns one of these with the thread and keeps
+// the rules between the two threads; FetchToStream also takes one directly,
+// on the calling thread.
 //
-// A worker of one's own (TDownloader is one) follows the same steps:
-//   auto control = std::make_shared<TFetchControl>("", limits);  // private stop
-//   platform::TThread worker([control, url, results] {
-//       TMemoryStream body;
-//       const bool ok = FetchToStream(url, body, *control);
-//       if (!control->BeginWork()) return;  // given up: touch nothing more
-//       ... use the body, write the results ...
-//       control->Finish();
-//       control->CloseHandles();
-//   });
-//   worker.Resume();
-//   AwaitFetchWorker(worker, *control, wait);  // download/MainThread.h
-// or, from a window's timer, control->Watch(FetchTick()) and, on a verdict,
-// worker.Abandon(). Setting control->StopEvent() is that window's Cancel.
+// A stop counts from the moment it is given: once seen, the fetch stays
+// stopped even if the event is reset afterwards (a named event is shared, and
+// a Lookfar that starts later clears a stop that was meant for the downloads
+// running before it; see TEarlierStop).
 class TFetchControl : public TFetchWatch {
 public:
+    // What a fetch makes of its stop event when it is signalled already as
+    // the fetch is set up.
+    enum class TEarlierStop {
+        Stops,    // it stops this fetch too
+        Cleared,  // it was given to downloads that ran before this one: reset
+    };
+
     // The stop signal is the manual-reset event of that name (opened, or
     // created when none exists); an empty name makes a private one. Raises
     // platform::EEvent when the event cannot be had.
-    explicit TFetchControl(const std::string& stopEventName, const TFetchLimits& limits = {});
+    explicit TFetchControl(const std::string& stopEventName, const TFetchLimits& limits = {},
+                           TEarlierStop earlier = TEarlierStop::Stops);
     ~TFetchControl();
     TFetchControl(const TFetchControl&) = delete;
     TFetchControl& operator=(const TFetchControl&) = delete;
 
     platform::TEvent& StopEvent() noexcept { return stop_; }
-
-    // The watcher's look at `now` (FetchTick): Check with the stop event, and
-    // on a verdict other than Wait the fetch is given up: Abandon, then its
-    // WinInet handles are closed, which ends a blocked call on Windows (under
-    // Wine it does not; the call then ends when the server lets it). Wait
-    // also when the worker had left the fetch first.
-    TFetchVerdict Watch(uint64_t now);
+    // True once the stop has been given, by anyone, since this control was
+    // set up; it stays true.
+    bool Stopped() const { return stopped_.Seen(); }
+    // Gives the stop: signals the event, and counts at once for this fetch.
+    void Stop() {
+        stopped_.Set();
+        stop_.SetEvent();
+    }
 
     // --- for the fetch itself
     // Takes over a handle the fetch opened; false (the handle closed) when it
@@ -85,6 +85,7 @@ private:
     static void Close(std::atomic<HINTERNET>& slot) noexcept;
 
     platform::TEvent stop_;
+    platform::TEventLatch stopped_{stop_};
     std::atomic<HINTERNET> root_{nullptr};
     std::atomic<HINTERNET> request_{nullptr};
     TFetchOutcome outcome_;
@@ -99,9 +100,9 @@ private:
 // the stream is empty. Fails on an HTTP status other than 200 (redirects
 // 301, 302, 303, 307 and 308 to http or https are followed, up to
 // MaxRedirects), on a read error or a body cut short, on a body larger than
-// MaxBodyBytes, when the stop event is seen signalled after a block, and when
+// MaxBodyBytes, when the stop is seen after a block (Control.Stopped), and when
 // the watcher has given the fetch up. The time limits are kept by whoever
-// watches Control (see TFetchControl::Watch); WinInet gets them as its own
+// watches Control (see TFetchWorker); WinInet gets them as its own
 // time-outs too. Why it failed is left in Control.Outcome(). Raises nothing.
 bool FetchToStream(const std::string& URL, TMemoryStream& Stream, TFetchControl& Control);
 

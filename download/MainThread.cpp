@@ -1,96 +1,88 @@
 #include "download/MainThread.h"
 
-#include <algorithm>
-#include <vector>
+#include <utility>
 
-#include "download/InternetUtils.h"
 #include "news/XMLNews.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
 #include "xml/XXmlDom.h"
 
-struct TDownloadState {
-    explicit TDownloadState(const TFetchLimits& limits)
-        : Fetch(StopEventName, limits), FinishEvent(FinishEventName, true, false) {}
-
-    TFetchControl Fetch;  // holds the stop event "stopdownload.feeds.xml"
-    platform::TEvent FinishEvent;
+// The results as the worker thread writes them, before its Finish.
+struct TDownloadResults {
     TFeedsParser* Parser = nullptr;
-    std::string URL;
     bool Failed = false;
     bool Cancelled = false;
-
-    // The thread's body: the work, the results, then the finish event.
-    void Execute();
-
-private:
-    void Work(TMemoryStream& body);
 };
 
-TDownloader::TDownloader(const TFetchLimits& limits) : TDownloader(std::make_shared<TDownloadState>(limits)) {}
+namespace {
 
-TDownloader::TDownloader(const std::shared_ptr<TDownloadState>& state)
-    : TThread([state] { state->Execute(); }),
-      StopEvent(state->Fetch.StopEvent()),
-      FinishEvent(state->FinishEvent),
-      Parser(state->Parser),
-      URL(state->URL),
-      Failed(state->Failed),
-      Cancelled(state->Cancelled),
-      state_(state) {}
-
-TDownloader::~TDownloader() {
-    if (Abandoned()) return;
-    try {
-        AwaitResults(WaitForAnyHandle);
-    } catch (...) {
-        // No memory for the wait's handle list: the thread's own destructor
-        // still waits for it.
-    }
-}
-
-const TFetchControl& TDownloader::Control() const noexcept { return state_->Fetch; }
-
-void TDownloader::AwaitResults(const TWaitForAny& wait) {
-    if (Abandoned()) return;
-    const HANDLE finish = FinishEvent.Handle();
-    const TFetchVerdict verdict = AwaitFetchWorker(*this, state_->Fetch, wait, {&finish, 1});
-    if (verdict == TFetchVerdict::Wait) return;
-    // The thread found, or will find, its fetch given up and writes nothing
-    // more: the results are ours to give.
-    gaveUp_ = verdict;
-    Failed = true;
-    Parser = nullptr;
-    Cancelled = StopEvent.IsSet();
-}
-
-void TDownloadState::Execute() {
-    TMemoryStream body;
-    const bool fetched = !URL.empty() && FetchToStream(URL, body, Fetch);
-    // Given up while it fetched: the outcome is the watcher's, and the
-    // program may be ending. Nothing more is touched, the parsers' registry
-    // least of all.
-    if (!Fetch.BeginWork()) return;
-    if (!URL.empty()) {
-        Failed = true;
-        try {
-            if (fetched && !Fetch.StopEvent().IsSet()) Work(body);
-        } catch (...) {
-            Failed = true;  // the toolkit's messages never reach the user
-        }
-        Cancelled = Fetch.StopEvent().IsSet();
-    }
-    Fetch.Finish();
-    FinishEvent.SetEvent();
-    // Only now: closing may take a while (see FetchToStream), and nobody
-    // waits for it. The thread lets go of its own things only from here on.
-    Fetch.CloseHandles();
+TFetchSetup DownloaderSetup(const TFetchLimits& limits) {
+    TFetchSetup s;
+    s.StopEventName = StopEventName;
+    s.EarlierStop = TFetchControl::TEarlierStop::Cleared;
+    s.FinishEventName = FinishEventName;
+    s.Limits = limits;
+    return s;
 }
 
 // Builds and parses the fetched body. Errors of the toolkit are raised out of
 // here.
-void TDownloadState::Work(TMemoryStream& body) {
-    Failed = false;  // from here on only a raised error is a failure
+void BuildAndParse(TMemoryStream& body, const TFetchControl& control, TDownloadResults& r);
+
+}  // namespace
+
+TDownloader::TDownloader(const TFetchLimits& limits)
+    : results_(std::make_shared<TDownloadResults>()), worker_(DownloaderSetup(limits)) {}
+
+TDownloader::~TDownloader() = default;
+
+void TDownloader::Resume() {
+    // An empty URL: no work, the results keep their first values, and the
+    // finish event is signalled all the same.
+    TFetchWorker::TWork work;
+    if (!URL.empty()) {
+        work = [results = results_](bool fetched, TMemoryStream& body, const TFetchControl& control) {
+            results->Failed = true;
+            try {
+                if (fetched && !control.Stopped()) BuildAndParse(body, control, *results);
+            } catch (...) {
+                results->Failed = true;  // the toolkit's messages never reach the user
+            }
+            results->Cancelled = control.Stopped();
+        };
+    }
+    worker_.Start(URL, std::move(work));
+}
+
+void TDownloader::AwaitResults(const TWaitForAny& wait, std::span<const HANDLE> wake) {
+    const TFetchVerdict verdict = worker_.Await(wait, wake);
+    if (verdict == TFetchVerdict::Wait) return Collect();
+    // The thread found, or will find, its fetch given up and writes nothing
+    // more: the results are ours to give.
+    collected_ = true;
+    gaveUp_ = verdict;
+    Failed = true;
+    Parser = nullptr;
+    Cancelled = worker_.Stopped();
+}
+
+bool TDownloader::WaitFor(DWORD timeoutMs) {
+    if (!worker_.WaitFor(timeoutMs)) return false;
+    if (worker_.Poll().End == TFetchLook::TEnd::Done) Collect();
+    return true;
+}
+
+void TDownloader::Collect() {
+    if (std::exchange(collected_, true)) return;
+    Parser = results_->Parser;
+    Failed = results_->Failed;
+    Cancelled = results_->Cancelled;
+}
+
+namespace {
+
+void BuildAndParse(TMemoryStream& body, const TFetchControl& control, TDownloadResults& r) {
+    r.Failed = false;  // from here on only a raised error is a failure
     body.Seek(0);
     // The document lives for this run only: its holder drops it if an error
     // ends the run, and the ordinary end tears it down explicitly. Building
@@ -98,39 +90,11 @@ void TDownloadState::Work(TMemoryStream& body) {
     // and the size limit keeps the largest build short (see TFetchLimits).
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
     doc->LoadFromStream(body);
-    if (!Fetch.StopEvent().IsSet()) {
-        Parser = FindDirectoryParser(*doc);
-        if (Parser && !Parser->Parse(*doc)) Parser = nullptr;
+    if (!control.Stopped()) {
+        r.Parser = FindDirectoryParser(*doc);
+        if (r.Parser && !r.Parser->Parse(*doc)) r.Parser = nullptr;
     }
     doc.Dispose();
 }
 
-TFetchVerdict AwaitFetchWorker(platform::TThread& worker, TFetchControl& control, const TWaitForAny& wait,
-                               std::span<const HANDLE> wake) {
-    std::vector<HANDLE> handles{worker.Handle(), control.StopEvent().Handle()};
-    handles.insert(handles.end(), wake.begin(), wake.end());
-    for (;;) {
-        if (worker.WaitFor(0)) return TFetchVerdict::Wait;
-        if (control.State() == TWorkState::Done) {
-            // Its results are written; what it still does (closing its
-            // connection, releasing its memory) touches nothing of ours.
-            worker.Abandon();
-            return TFetchVerdict::Wait;
-        }
-        const TFetchVerdict verdict = control.Watch(FetchTick());
-        if (verdict != TFetchVerdict::Wait) {
-            worker.Abandon();
-            return verdict;
-        }
-        // A manual-reset event stays signalled: once it has woken us, it
-        // would end every later wait at once. The thread's handle stays.
-        handles.erase(std::remove_if(handles.begin() + 1, handles.end(),
-                                     [](HANDLE h) { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }),
-                      handles.end());
-        wait(handles, WatchTickMs);
-    }
-}
-
-void WaitForAnyHandle(std::span<const HANDLE> handles, DWORD timeoutMs) {
-    WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeoutMs);
-}
+}  // namespace

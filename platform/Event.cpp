@@ -24,4 +24,21 @@ TEvent::TWaitResult TEvent::WaitFor(DWORD timeoutMs) const {
     }
 }
 
+TEventLatch::TEventLatch(const TEvent& event) : event_(event) {
+    HANDLE wait = nullptr;
+    // Once is enough: a latch never lets go of what it has seen.
+    if (RegisterWaitForSingleObject(&wait, event.Handle(), Signalled, this, INFINITE,
+                                    WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD))
+        wait_.Reset(wait);
+}
+
+bool TEventLatch::Seen() const {
+    if (!seen_ && event_.IsSet()) seen_ = true;
+    return seen_;
+}
+
+void CALLBACK TEventLatch::Signalled(PVOID latch, BOOLEAN timedOut) {
+    if (!timedOut) static_cast<TEventLatch*>(latch)->Set();
+}
+
 }  // namespace platform

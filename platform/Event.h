@@ -2,6 +2,8 @@
 // Events: manual or automatic reset, anonymous or opened-or-created by name.
 #include <windows.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Handles.h"
@@ -32,13 +34,38 @@ private:
     bool existed_ = false;
 };
 
-class EEvent : public std::exception {
+// Remembers that an event was signalled, from the moment it was: a named
+// event may be reset by another process before this one looks at it again,
+// and a signal once given must stay given for whoever watched for it. The
+// system's thread pool watches the event meanwhile, so the moment counts even
+// while every thread of ours is blocked or inside a modal loop.
+class TEventLatch {
 public:
-    explicit EEvent(std::string msg) : msg_(std::move(msg)) {}
-    const char* what() const noexcept override { return msg_.c_str(); }
+    // Watches `event`, which must outlive the latch. Without a thread-pool
+    // wait (the system refused one) the latch still sees every signal that
+    // is up when it is asked.
+    explicit TEventLatch(const TEvent& event);
+    TEventLatch(const TEventLatch&) = delete;
+    TEventLatch& operator=(const TEventLatch&) = delete;
+
+    // True once the event was seen signalled, or is signalled now, or Set
+    // was called.
+    bool Seen() const;
+    // Marks the signal seen: for the owner's own signal, which must count
+    // before the watch has noticed it.
+    void Set() noexcept { seen_ = true; }
 
 private:
-    std::string msg_;
+    static void CALLBACK Signalled(PVOID latch, BOOLEAN timedOut);
+
+    const TEvent& event_;
+    mutable std::atomic<bool> seen_{false};
+    TRegisteredWait wait_;  // declared last: unregistered before the rest goes
+};
+
+class EEvent : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace platform

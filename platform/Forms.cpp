@@ -17,10 +17,8 @@ void TForm::Create(HWND owner) {
     if (hwnd_) return;
     if (!owner) owner = Application().Handle();
     createError_ = nullptr;
-    creating_ = true;
     const HWND h = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId_), owner,
                                       Proc, reinterpret_cast<LPARAM>(this));
-    creating_ = false;
     if (createError_) {
         Destroy();
         std::exception_ptr e = std::exchange(createError_, nullptr);

@@ -168,7 +168,6 @@ private:
     TWindowHandle hwnd_;
     bool modal_ = false;
     int modalResult_ = 0;
-    bool creating_ = false;
     bool dying_ = false;  // the derived object is gone: call no handler
     std::exception_ptr createError_;
     std::map<std::pair<int, int>, THandler> commands_;

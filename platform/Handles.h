@@ -69,6 +69,13 @@ using TGlobalMemory = Owned<GlobalMemoryTraits>;
 using AcceleratorTraits = NullHandleTraits<HACCEL, DestroyAcceleratorTable>;
 using TAccelerators = Owned<AcceleratorTraits>;
 
+// A wait registered with the system's thread pool (RegisterWaitForSingleObject).
+// Letting it go waits for a callback under way, so whatever the callback
+// reads outlives its last call.
+inline void UnregisterWaitForCallbacks(HANDLE h) noexcept { UnregisterWaitEx(h, INVALID_HANDLE_VALUE); }
+using RegisteredWaitTraits = NullHandleTraits<HANDLE, UnregisterWaitForCallbacks>;
+using TRegisteredWait = Owned<RegisteredWaitTraits>;
+
 // A directory search (FindFirstFile): its "none" is INVALID_HANDLE_VALUE.
 struct FindTraits {
     using Handle = HANDLE;

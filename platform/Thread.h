@@ -19,7 +19,7 @@
 
 namespace platform {
 
-class TThread {
+class TThread final {
 public:
     using TBody = std::function<void()>;
 
@@ -28,7 +28,7 @@ public:
     explicit TThread(TBody body);
     // A thread that was never resumed is let go without running the body; a
     // started one is waited for, unless it was abandoned.
-    virtual ~TThread();
+    ~TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 

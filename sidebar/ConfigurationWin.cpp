@@ -21,6 +21,17 @@ HKEY RootKey(TRegRoot root) {
 
 REGSAM View(TRegRoot root) { return root == TRegRoot::ClassesRoot ? KEY_WOW64_32KEY : 0; }
 
+// Runs a read or write of a value: the store knows a value's errors by its
+// own type, whatever registry stands behind it.
+template <class F>
+auto AsValueError(F&& access) {
+    try {
+        return access();
+    } catch (const ERegistry& e) {
+        throw ERegistryValue(e.what());
+    }
+}
+
 class TWinRegKey : public IRegistryKey {
 public:
     explicit TWinRegKey(TRegKey key) : key_(std::move(key)) {}
@@ -36,32 +47,16 @@ public:
         }
     }
     std::string ReadString(std::string_view name) const override {
-        try {
-            return key_.ReadString(name);
-        } catch (const ERegistry& e) {
-            throw ERegistryValue(e.what());
-        }
+        return AsValueError([&] { return key_.ReadString(name); });
     }
     int32_t ReadInteger(std::string_view name) const override {
-        try {
-            return key_.ReadInteger(name);
-        } catch (const ERegistry& e) {
-            throw ERegistryValue(e.what());
-        }
+        return AsValueError([&] { return key_.ReadInteger(name); });
     }
     void WriteString(std::string_view name, std::string_view value) override {
-        try {
-            key_.WriteString(name, value);
-        } catch (const ERegistry& e) {
-            throw ERegistryValue(e.what());
-        }
+        AsValueError([&] { key_.WriteString(name, value); });
     }
     void WriteInteger(std::string_view name, int32_t value) override {
-        try {
-            key_.WriteInteger(name, value);
-        } catch (const ERegistry& e) {
-            throw ERegistryValue(e.what());
-        }
+        AsValueError([&] { key_.WriteInteger(name, value); });
     }
     std::vector<std::string> SubkeyNames() const override { return key_.SubkeyNames(); }
     bool Rename(std::string_view newName) override { return key_.Rename(newName); }

@@ -28,5 +28,7 @@ public:
     // have handled it; this window itself ignores it. Sent also when there is
     // no window (with a null sender).
     void Broadcast() const;
+
+protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

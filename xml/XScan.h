@@ -157,8 +157,14 @@ inline constexpr size_t kScratchSize = 8192;
 // Unget (gives back the byte just read), SkipBlanks (bytes 0 to 32), Match
 // (consumes a literal if it comes next, else changes nothing), GatherRun and
 // GatherTo (append bytes up to a stop byte to a field, consume the stop byte
-// and return it, or return -1 at the end), AppendLast (appends the byte just
-// read to a field) and Pos (bytes read so far, minus those given back).
+// and return it, or return -1 at the end), GatherBlanks (appends the blanks
+// that come next to a field), AppendLast (appends the byte just read to a
+// field), SkipByteOrderMark (at the start of the input only) and Pos (bytes
+// read so far, minus those given back).
+
+// What Windows' Notepad puts at the start of a file it saves as UTF-8. A
+// document may start with it; the bytes after it are read as they always are.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // TSpan::amp of a stretch known to hold no "&".
 inline constexpr char kNoAmpMark = 0;
@@ -211,6 +217,13 @@ public:
     void SkipBlanks() {
         while (p_ != end_ && IsBlank(*p_)) ++p_;
     }
+    void GatherBlanks(TSpan& Field) {
+        const char* p = p_;
+        while (p != end_ && IsBlank(*p)) ++p;
+        Field.Extend(p_, p);
+        p_ = p;
+    }
+    void SkipByteOrderMark() { Match(kUtf8ByteOrderMark); }
     // Skips a run of blanks with a line break that ends at the next "<" or at
     // the end of the input: the text token it would make is indentation,
     // which the loader drops.
@@ -385,7 +398,14 @@ public:
     char Peek() { return in_.NextChar(false); }
     void Unget(char C) { in_.PushBack(C); }
     void SkipBlanks() { in_.SkipWhitespace(); }
+    void GatherBlanks(std::string& Field);
+    // Only right after the reader stream was made: nothing is pushed back
+    // and the first block, read at once, holds the stream's first bytes.
+    void SkipByteOrderMark();
     bool Match(std::string_view Literal) { return in_.Match(Literal, true); }
+    // The next reads return S's bytes in order, before anything given back
+    // earlier.
+    void UngetString(std::string_view S) { in_.PushBackString(S); }
     int GatherRun(std::string& Field, const TStopSet& Stop);
     int GatherTo(std::string& Field, char Stop, const TStopSet& Set);
     int GatherTo(std::string& Field, char Stop) {
@@ -602,28 +622,41 @@ private:
         return tkComment;
     }
 
+    // A CDATA section ends at the first "]]" followed, after optional
+    // whitespace, by ">". Any other "]" is text of the section: "]]]>" ends
+    // one whose text ends in "]" (as blog software writes excerpts, "[...]"),
+    // and "[[ x ]]" in a shell snippet is text too.
     XMLSCAN_RARE TXmlTokenKind ScanCData() {
         st_.FirstPiece = st_.Pending != 4;
-        // Up to "]]": gathered char by char when values may be split (the
-        // split scanner then returns early with a piece), else in runs.
-        bool gathered = false;
         if constexpr (!Source::kInPlace) {
+            // Gathered char by char when values may be split; the split
+            // scanner returns early with a piece.
             if (st_.MaxValueLength > 0) {
-                if (!ScanCDataSplit()) return tkCDataSection;
-                gathered = true;
+                if (ScanCDataSplit()) st_.Pending = 0;
+                return tkCDataSection;
             }
         }
-        if (!gathered) {
-            for (;;) {
-                if (in_.GatherTo(st_.Value, ']') < 0) Fail(xmlmsg::kCDataBrackets, in_.Pos());
-                if (!st_.Value.empty() && st_.Value.back() == ']') break;
-                in_.AppendLast(st_.Value, ']');
+        // Value holds exactly what this call gathered, so its last byte is
+        // the one before each "]" found.
+        for (;;) {
+            if (in_.GatherTo(st_.Value, ']') < 0) Fail(xmlmsg::kCDataBrackets, in_.Pos());
+            // The usual end in one step. It is the first end even when this
+            // "]" follows another: that "]]" is followed by "]", so it is text.
+            if (in_.Match("]>")) break;
+            const bool pair = !st_.Value.empty() && st_.Value.back() == ']';
+            in_.AppendLast(st_.Value, ']');
+            if (!pair) continue;
+            // "]]": taken as text with the blanks after it until ">" shows
+            // that it was the end.
+            const size_t text = st_.Value.size() - 2;
+            in_.GatherBlanks(st_.Value);
+            if (in_.AtEnd()) Fail(xmlmsg::kCDataEnd, in_.Pos());
+            if (in_.Peek() == '>') {
+                in_.Get();
+                st_.Value.resize(text);
+                break;
             }
         }
-        st_.Value.pop_back();
-        in_.SkipBlanks();
-        if (in_.AtEnd()) Fail(xmlmsg::kCDataEnd, in_.Pos());
-        if (in_.Get() != '>') Fail(xmlmsg::kCDataEnd, in_.Pos() - 1);
         st_.Pending = 0;
         return tkCDataSection;
     }
@@ -785,7 +818,12 @@ private:
         return tkComment;
     }
 
-    // False when the section was split (the token is complete as it stands).
+    // False when the section was split (the token is complete as it
+    // stands). A "]]" is looked at before its second "]" is gathered: when
+    // blanks and ">" follow, none of them is gathered, so a section splits
+    // where it would if its end were a plain "]]>". Otherwise the second "]"
+    // is gathered, and the blanks after it are given back to be gathered as
+    // text like any other bytes, counted towards the next split.
     bool ScanCDataSplit() {
         TGather value(scratch_, st_.Value);
         bool afterBracket = false;
@@ -795,10 +833,24 @@ private:
                 Fail(xmlmsg::kCDataBrackets, in_.Pos());
             }
             const char c = in_.Get();
-            if (c == ']' && afterBracket) break;
+            if (c == ']' && afterBracket) {
+                std::string blanks;
+                in_.GatherBlanks(blanks);
+                if (in_.AtEnd()) {
+                    value.Finish();
+                    Fail(xmlmsg::kCDataEnd, in_.Pos());
+                }
+                if (in_.Peek() == '>') {
+                    in_.Get();
+                    break;
+                }
+                in_.UngetString(blanks);
+            }
             const bool chunk = value.Add(c);
             afterBracket = c == ']';
             if (chunk && st_.Value.size() >= static_cast<size_t>(st_.MaxValueLength)) {
+                // The byte given back may start the end. A "]]" of the last
+                // byte kept and this one was looked at already: not the end.
                 in_.Unget(st_.Value.back());
                 st_.Value.pop_back();
                 st_.Pending = 4;
@@ -807,6 +859,7 @@ private:
             }
         }
         value.Finish();
+        st_.Value.pop_back();  // the first "]" of the end
         return true;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Byte streams: the abstract stream the XML reader takes and the memory stream
 // a download is collected in. Positions and sizes are 64-bit so that a stream
-// larger than 4 GB is at least described correctly.
+// larger than 4 GB is at least described correctly; a memory stream refuses
+// what its build cannot hold rather than cutting it down to size_t.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -39,6 +40,12 @@ public:
 // A stream held in one contiguous block of memory.
 class TMemoryStream : public TStream {
 public:
+    // The most bytes it holds: what one block can span in this build's
+    // address space (2 GB - 1 on the 32-bit build). A Write that would end
+    // beyond it, or a SetSize to more, raises EStreamError and changes
+    // nothing; a Seek beyond it is allowed, as beyond the end.
+    static constexpr int64_t MaxSize = PTRDIFF_MAX;
+
     TMemoryStream() = default;
     // A stream holding Bytes, positioned at 0.
     explicit TMemoryStream(std::string_view Bytes);

@@ -72,6 +72,45 @@ int xmlscan::TBlockSource::GatherTo(std::string& Field, char Stop, const TStopSe
     }
 }
 
+void xmlscan::TBlockSource::GatherBlanks(std::string& Field) {
+    while (!in_.PushedBack.empty()) {
+        const char c = in_.PushedBack.back();
+        if (!IsBlank(c)) return;
+        Field += c;
+        in_.PushedBack.pop_back();
+    }
+    TTextReader& r = *in_.Reader;
+    if (r.OemText) {
+        while (!r.Eof()) {
+            const char c = r.ReadChar();
+            if (!IsBlank(c)) {
+                in_.PushBack(c);
+                return;
+            }
+            Field += c;
+        }
+        return;
+    }
+    while (r.Current != r.BufferEnd) {
+        char* p = r.Current;
+        char* const end = r.BufferEnd;
+        while (p != end && IsBlank(*p)) ++p;
+        Field.append(r.Current, static_cast<size_t>(p - r.Current));
+        r.Current = p;
+        if (p != end) return;
+        r.Refill();
+    }
+}
+
+void xmlscan::TBlockSource::SkipByteOrderMark() {
+    TTextReader& r = *in_.Reader;
+    const std::string_view bom = kUtf8ByteOrderMark;
+    if (!in_.PushedBack.empty() || static_cast<size_t>(r.BufferEnd - r.Current) < bom.size() ||
+        std::memcmp(r.Current, bom.data(), bom.size()) != 0)
+        return;
+    for (size_t i = 0; i < bom.size(); ++i) r.Advance();
+}
+
 // ---------------------------------------------------------------------------
 // TXmlReaderStream
 
@@ -168,6 +207,8 @@ void TXmlReader::Open(TStream* Stream, bool OwnsStream) {
     // Offsets count from here; the reader takes the first block at once.
     start_ = Stream->Position();
     Input = std::make_unique<TXmlReaderStream>(Stream, OwnsStream);
+    // A byte order mark counts as read: offsets stay those of the stream.
+    xmlscan::TBlockSource(*Input, start_).SkipByteOrderMark();
     TokenKind = tkEndOfInput;
     Finished = Input->AtEnd();
     OpenElements.clear();

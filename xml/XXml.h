@@ -68,8 +68,9 @@ public:
     TXmlReader& operator=(const TXmlReader&) = delete;
     ~TXmlReader();
 
-    // Starts reading Stream from its current position; the stream is freed with
-    // the input when OwnsStream is true.
+    // Starts reading Stream from its current position, after a UTF-8 byte
+    // order mark if one starts there; the stream is freed with the input when
+    // OwnsStream is true.
     void Open(TStream* Stream, bool OwnsStream);
     void Close();
     // Reads the next token; Name and Value describe it until the next call.

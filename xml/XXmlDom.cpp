@@ -14,6 +14,10 @@
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
 static_assert(sizeof(TXmlDElement) == 64, "an element is 8 words");
+#else
+// vptr and RefCount fill TRefObject's two words here, so nodeType_ and flags_
+// start a third: 9 words, 40 bytes in the arena's 8-byte slots.
+static_assert(sizeof(TXmlDElement) == 36, "an element is 9 words");
 #endif
 static_assert(alignof(uint32_t) <= 4 && alignof(std::string) >= 2, "TNodeString tags bit 0");
 

@@ -346,8 +346,10 @@ public:
     // The first child that is an element, or nullptr.
     TXmlDElement* documentElement() const;
     // Replaces the content by the tree read from Stream, from its current
-    // position to its end. Raises EXmlReader or EXmlError on malformed input;
-    // what was built up to the error stays in the document.
+    // position to its end; a UTF-8 byte order mark at that position is
+    // skipped, and every byte is one character. Raises EXmlReader or
+    // EXmlError on malformed input; what was built up to the error stays in
+    // the document.
     void LoadFromStream(TStream& Stream);
 
     std::string GetNodeName() const override;

@@ -357,6 +357,7 @@ class TInPlaceTokens {
 public:
     TInPlaceTokens(const char* Begin, const char* End, bool DropIndentation) : source_(Begin, End) {
         state_.DropIndentation = DropIndentation;
+        source_.SkipByteOrderMark();
     }
     XMLSCAN_INLINE TXmlTokenKind Next() {
         return xmlscan::TScanner<xmlscan::TMemorySource, TInPlaceState>::Read(source_, state_, nullptr);

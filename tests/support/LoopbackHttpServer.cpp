@@ -90,15 +90,24 @@ const char* Reason(int status) {
 LoopbackHttpServer::LoopbackHttpServer() {
     listener_ = BindLoopback(port_);
     listen(listener_, 16);
+    // The accept thread sleeps until a connection waits, one has ended, or
+    // the server goes; the listener is non-blocking from here on.
+    acceptable_ = WSACreateEvent();
+    if (acceptable_ == WSA_INVALID_EVENT || WSAEventSelect(listener_, acceptable_, FD_ACCEPT) != 0) {
+        if (acceptable_ != WSA_INVALID_EVENT) WSACloseEvent(acceptable_);
+        closesocket(listener_);
+        throw std::runtime_error("cannot watch the listener");
+    }
     t_ = std::thread([this] { Run(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
     stop_ = true;
-    closing_.SetEvent();     // ends the stalls and gates
-    closesocket(listener_);  // wakes the accept
+    closing_.SetEvent();  // ends the accept thread, the stalls and the gates
     t_.join();
-    for (std::thread& w : workers_) w.join();
+    for (TConnection& c : connections_) c.thread.join();
+    closesocket(listener_);
+    WSACloseEvent(acceptable_);
 }
 
 void LoopbackHttpServer::Route(const std::string& path, HttpRoute route) {
@@ -115,18 +124,75 @@ std::vector<HttpRequestLog> LoopbackHttpServer::Requests() {
     return requests_;
 }
 
+void LoopbackHttpServer::ResetSignals() {
+    firstBlock_.ResetEvent();
+    stalled_.ResetEvent();
+    bodySent_.ResetEvent();
+}
+
+size_t LoopbackHttpServer::OpenConnections() {
+    Reap();
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    return connections_.size();
+}
+
 void LoopbackHttpServer::Run() {
-    while (!stop_) {
-        SOCKET c = accept(listener_, nullptr, nullptr);
-        if (c == INVALID_SOCKET) break;
-        // One thread per connection: a gated answer must not hold up others.
-        workers_.emplace_back([this, c] { Serve(c); });
+    const HANDLE wake[] = {closing_.Handle(), acceptable_, ended_.Handle()};
+    for (;;) {
+        const DWORD w = WaitForMultipleObjects(3, wake, FALSE, INFINITE);
+        if (w == WAIT_OBJECT_0 + 1) {
+            WSAResetEvent(acceptable_);
+            Accept();
+        } else if (w == WAIT_OBJECT_0 + 2) {
+            Reap();
+        } else {
+            return;
+        }
     }
 }
 
-bool LoopbackHttpServer::Hold(HANDLE h, DWORD timeoutMs) const {
+void LoopbackHttpServer::Accept() {
+    for (;;) {
+        const SOCKET c = accept(listener_, nullptr, nullptr);
+        if (c == INVALID_SOCKET) return;  // none left waiting
+        // An accepted socket inherits the listener's event selection and its
+        // non-blocking mode; the answer is written with plain blocking calls.
+        WSAEventSelect(c, nullptr, 0);
+        u_long blocking = 0;
+        ioctlsocket(c, FIONBIO, &blocking);
+        // One thread per connection: a gated answer must not hold up others.
+        std::lock_guard<std::mutex> lock(connectionsLock_);
+        TConnection& k = connections_.emplace_back();
+        try {
+            k.thread = std::thread([this, c, &k] {
+                Serve(c);
+                k.ended = true;
+                ended_.SetEvent();
+            });
+        } catch (...) {
+            connections_.pop_back();
+            closesocket(c);
+        }
+    }
+}
+
+void LoopbackHttpServer::Reap() {
+    // A connection that has ended has nothing left to do but return, so the
+    // join is short; the list stays put for the threads still running.
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (it->ended) {
+            it->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool LoopbackHttpServer::Hold(HANDLE h) const {
     const HANDLE both[] = {closing_.Handle(), h};
-    return WaitForMultipleObjects(h ? 2 : 1, both, FALSE, timeoutMs) != WAIT_OBJECT_0;
+    return WaitForMultipleObjects(h ? 2 : 1, both, FALSE, INFINITE) != WAIT_OBJECT_0;
 }
 
 void LoopbackHttpServer::Serve(SOCKET c) {
@@ -185,7 +251,7 @@ void LoopbackHttpServer::Serve(SOCKET c) {
         if (first) {
             first = false;
             firstBlock_.SetEvent();
-            if (r.gate) Hold(r.gate, 30000);
+            if (r.gate) Hold(r.gate);
         }
         if (r.pauseMs && (r.endless || sent < limit)) Sleep(r.pauseMs);
     }

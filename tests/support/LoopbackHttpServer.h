@@ -1,11 +1,15 @@
 #pragma once
 // A tiny HTTP/1.0-style server on 127.0.0.1 (port chosen by the system) for
 // tests: each path answers as its route says, including slow bodies that wait
-// between blocks and connections cut part-way. One connection at a time.
+// between blocks and connections cut part-way. Each connection is served on a
+// thread of its own, joined as soon as its answer is over, so a test that
+// counts what its process holds can wait until the server holds nothing but
+// its listener (OpenConnections).
 #include <winsock2.h>
 #include <windows.h>
 
 #include <atomic>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,7 +25,8 @@ struct HttpRoute {
     std::string body;
     std::string contentType = "text/xml";
     // The body goes out in blocks of this size, with `pauseMs` after each
-    // block (and, when `gate` is set, a wait for that event after the first).
+    // block (and, when `gate` is set, a wait for that event, or for the
+    // server to go, after the first).
     size_t blockSize = 64 * 1024;
     DWORD pauseMs = 0;
     HANDLE gate = nullptr;
@@ -66,26 +71,44 @@ public:
     HANDLE Stalled() const { return stalled_.Handle(); }
     // Signalled once an answer has sent its whole body.
     HANDLE BodySent() const { return bodySent_.Handle(); }
+    // The three signals above are the server's, not a route's: a test that
+    // waits for one of them more than once resets them in between.
+    void ResetSignals();
+    // Connections still being served (answering, stalled, or waiting for the
+    // client to close). Those that have ended are joined first, so 0 means
+    // that no thread or socket of a connection is left.
+    size_t OpenConnections();
 
 private:
+    struct TConnection {
+        std::thread thread;
+        std::atomic<bool> ended{false};
+    };
+
     void Run();
+    void Accept();
     void Serve(SOCKET c);
+    // Joins the connections that have ended.
+    void Reap();
 
     SOCKET listener_ = INVALID_SOCKET;
+    WSAEVENT acceptable_ = WSA_INVALID_EVENT;  // a connection waits to be accepted
     unsigned short port_ = 0;
     // Waits for `h` (when given) or for the server to go; false when it goes.
-    bool Hold(HANDLE h, DWORD timeoutMs = INFINITE) const;
+    bool Hold(HANDLE h) const;
 
     platform::TEvent firstBlock_{"", true, false};
     platform::TEvent stalled_{"", true, false};
     platform::TEvent bodySent_{"", true, false};
     platform::TEvent closing_{"", true, false};  // the server is going: stalls end
+    platform::TEvent ended_{"", false, false};   // a connection has ended: reap it
     std::atomic<bool> stop_{false};
     std::mutex m_;
     std::map<std::string, HttpRoute> routes_;
     std::vector<HttpRequestLog> requests_;
+    std::mutex connectionsLock_;
+    std::list<TConnection> connections_;
     std::thread t_;
-    std::vector<std::thread> workers_;  // touched by the accept thread only
 };
 
 // A port on 127.0.0.1 on which nothing listens (bound, then closed).
@@ -155,7 +178,7 @@ inline HttpRoute RedirectRoute(int status, const std::string& location) {
 
 // The gate a route's answer waits at after its first block. It is opened on
 // every path, at the latest when it goes (declare it after the server), so
-// that no server thread is left waiting.
+// that no server thread is left waiting; the server going ends the wait too.
 class HttpGate {
 public:
     HttpGate() = default;
@@ -165,6 +188,8 @@ public:
 
     HANDLE Handle() const noexcept { return event_.Handle(); }
     void Open() { event_.SetEvent(); }
+    // Closed again: answers that reach the gate from now on wait there.
+    void Close() { event_.ResetEvent(); }
 
 private:
     platform::TEvent event_{"", true, false};

@@ -82,11 +82,14 @@ ChildProcess::~ChildProcess() {
 
 HWND ChildProcess::WaitForWindow(const std::string& caption, DWORD timeoutMs, const char* className) {
     if (!process_) return nullptr;
-    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        if (HWND h = FindVisibleWindow(id_, caption, className)) return h;
-        if (WaitForSingleObject(process_.Get(), 50) == WAIT_OBJECT_0) return nullptr;
-    }
-    return nullptr;
+    HWND h = nullptr;
+    PumpUntil(
+        [&] {
+            h = FindVisibleWindow(id_, caption, className);
+            return h || WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0;
+        },
+        timeoutMs);
+    return h;
 }
 
 bool ChildProcess::WaitForExit(DWORD timeoutMs) {

@@ -48,7 +48,8 @@ public:
 
     // A visible top-level window of the process with this caption (and this
     // class, when given), or null after the time-out or when the process
-    // ended first.
+    // ended first. This thread's messages are handled meanwhile (the child
+    // may be sending to a window of ours).
     HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = 20000,
                        const char* className = nullptr);
     // The same for a dialog-class window (forms and message boxes).

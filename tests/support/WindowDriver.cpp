@@ -74,24 +74,20 @@ void ExpectLayout(HWND window, int width, int height,
 }
 
 bool WaitForGone(HWND h, DWORD timeoutMs) {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
-        if (!IsWindow(h) || !IsWindowVisible(h)) return true;
-        Sleep(20);
-    }
-    return false;
+    return PumpUntil([h] { return !IsWindow(h) || !IsWindowVisible(h); }, timeoutMs);
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        // Through the application's processing, so the forms' dialog keys and
+        // shortcuts work as in the program.
+        platform::Application().ProcessMessages();
         if (done()) return true;
         if (GetTickCount64() >= end) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        // Until a message comes; the condition may change without one (another
+        // thread or process), so it is looked at again every 20 ms.
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 

@@ -40,10 +40,13 @@ void Answer(HWND box, int button);
 void ExpectLayout(HWND window, int width, int height,
                   std::initializer_list<platform::TControlBounds> controls);
 
-// Waits until `h` is gone or hidden; false on time-out.
+// Waits until `h` is gone or hidden, handling this thread's messages
+// meanwhile; false on time-out.
 bool WaitForGone(HWND h, DWORD timeoutMs = 10000);
 
 // Handles this thread's messages until done() is true; false on time-out.
+// The one way the tests wait: for a condition, never for a time (the
+// time-out only ends a test that fails).
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 // Watches, on a thread of its own, for a visible window of this process with

@@ -3,11 +3,13 @@
 // keyboard picked through the subscribe dialog, and the registry, the
 // stand-in sidebar's listener and a second Lookfar window all see the new
 // tab. Windows of the other process are read with messages (the list view's
-// rows through memory in that process) and photographed into the build tree.
+// rows through memory in that process, RemoteList.h) and photographed into
+// the build tree.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,14 +17,15 @@
 #include <vector>
 
 #include "ClipboardUtil.h"
+#include "LookfarProcess.h"
 #include "LookfarTexts.h"
 #include "LoopbackHttpServer.h"
+#include "RemoteList.h"
 #include "Screenshot.h"
 #include "WinTestUtil.h"
 #include "WindowDriver.h"
 #include "app/BrowserLogic.h"
 #include "app/BrowserRes.h"
-#include "platform/Handles.h"
 #include "platform/Registry.h"
 
 using namespace testutil;
@@ -58,73 +61,6 @@ const char kDirectory[] =
     "<link>http://culture.example/reading/feed.xml</link></channel>\r\n"
     "</rssfeeds>\r\n";
 
-// Memory inside another process for messages whose pointers are not
-// marshalled (the list view's and the status bar's texts).
-class RemoteBuffer {
-public:
-    RemoteBuffer(HWND window, size_t size) : size_(size) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        process_.Reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
-        if (process_)
-            p_ = static_cast<char*>(VirtualAllocEx(process_.Get(), nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-    }
-    ~RemoteBuffer() {
-        if (p_) VirtualFreeEx(process_.Get(), p_, 0, MEM_RELEASE);
-    }
-    RemoteBuffer(const RemoteBuffer&) = delete;
-    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
-    char* At(size_t offset) const { return p_ + offset; }
-    bool Write(size_t offset, const void* data, size_t n) {
-        return p_ && WriteProcessMemory(process_.Get(), p_ + offset, data, n, nullptr);
-    }
-    bool Read(size_t offset, void* data, size_t n) {
-        return p_ && ReadProcessMemory(process_.Get(), p_ + offset, data, n, nullptr);
-    }
-    std::string ReadString(size_t offset) {
-        std::string s(size_ - offset, '\0');
-        if (!p_ || !ReadProcessMemory(process_.Get(), p_ + offset, s.data(), s.size(), nullptr)) return {};
-        s.resize(strnlen(s.c_str(), s.size()));
-        return s;
-    }
-
-private:
-    platform::TKernelHandle process_;
-    char* p_ = nullptr;
-    size_t size_;
-};
-
-std::string RemoteItemText(HWND list, int row, int sub) {
-    RemoteBuffer buf(list, sizeof(LVITEMA) + 1024);
-    LVITEMA item{};
-    item.iSubItem = sub;
-    item.pszText = buf.At(sizeof item);
-    item.cchTextMax = 1024;
-    if (!buf.Write(0, &item, sizeof item)) return "<no access>";
-    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buf.At(0)));
-    return buf.ReadString(sizeof item);
-}
-
-std::vector<std::string> RemoteColumn(HWND list, int sub) {
-    std::vector<std::string> out;
-    const int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) out.push_back(RemoteItemText(list, i, sub));
-    return out;
-}
-
-// The image the first column shows for a row (-1: none).
-int RemoteItemImage(HWND list, int row) {
-    RemoteBuffer buf(list, sizeof(LVITEMA));
-    LVITEMA item{};
-    item.mask = LVIF_IMAGE;
-    item.iItem = row;
-    item.iImage = -7;  // the window must answer
-    if (!buf.Write(0, &item, sizeof item)) return -7;
-    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(buf.At(0)));
-    buf.Read(0, &item, sizeof item);
-    return item.iImage;
-}
-
 // Titles of the rows that carry the mark of a channel in the sidebar.
 std::vector<std::string> RemoteMarked(HWND list) {
     std::vector<std::string> out;
@@ -132,12 +68,6 @@ std::vector<std::string> RemoteMarked(HWND list) {
     for (int i = 0; i < static_cast<int>(titles.size()); ++i)
         if (RemoteItemImage(list, i) == kSubscribedImage) out.push_back(titles[static_cast<size_t>(i)]);
     return out;
-}
-
-std::string RemotePanel(HWND status, int part) {
-    RemoteBuffer buf(status, 1024);
-    SendMessageA(status, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(buf.At(0)));
-    return buf.ReadString(0);
 }
 
 void PutTab(const std::string& key, const std::string& title, const std::string& url,
@@ -176,9 +106,7 @@ protected:
         platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, kTallyrailKey);
         RunProcess(ProgramCommand("TallyRegister.exe", "/unregister"));
     }
-    std::string LookfarCommand() const {
-        return ProgramCommand("Lookfar.exe", kPrefix + server_.Url("/channels.xml"));
-    }
+    std::string Directory() const { return server_.Url("/channels.xml"); }
     std::unique_ptr<ChildProcess> StartListener() {
         auto p = std::make_unique<ChildProcess>(
             ProgramCommand("TallyListener.exe", "/out \"" + listenerOut_ + "\""));
@@ -220,13 +148,13 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     PutTab("Weather", "Weather", "http://weather.example/rss", "");
     auto listener = StartListener();
 
-    ChildProcess first(LookfarCommand());
-    ASSERT_TRUE(first.Started());
-    const HWND browser = first.WaitForDialog(kBrowserCaption);
+    ChildProcess first(LookfarCommand(Directory()));
+    const LookfarBrowser firstWindows = WaitForBrowser(first);
+    const HWND browser = firstWindows.window, list = firstWindows.list, status = firstWindows.status;
     ASSERT_NE(browser, nullptr) << "no browser window";
-    const HWND list = GetDlgItem(browser, IDC_LVBROWSER);
-    const HWND status = GetDlgItem(browser, IDC_SBSTATUS);
-    EXPECT_EQ(RemoteColumn(list, 0).front(), "apple Growers");
+    const std::vector<std::string> names = RemoteColumn(list, 0);
+    ASSERT_EQ(names.size(), 12u);
+    EXPECT_EQ(names.front(), "apple Growers");
     EXPECT_EQ(RemotePanel(status, 0), "12 channels");
     EXPECT_EQ(RemotePanel(status, 1), kHint);
 
@@ -245,7 +173,10 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageA(header, WM_LBUTTONUP, 0, at);
-    EXPECT_TRUE(WaitUntil([&] { return RemoteColumn(list, 1).front() == "Book discussions"; }))
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> column = RemoteColumn(list, 1);
+        return !column.empty() && column.front() == "Book discussions";
+    }))
         << "the click did not sort by description";
     const std::vector<std::string> descriptions = RemoteColumn(list, 1);
     ASSERT_EQ(descriptions.size(), 12u);
@@ -268,13 +199,20 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
                                    }));
 
     // A second instance opens its own browser window while the first is open.
-    ChildProcess second(LookfarCommand());
-    const HWND browser2 = second.WaitForDialog(kBrowserCaption);
-    ASSERT_NE(browser2, nullptr) << "no second browser window";
+    ChildProcess second(LookfarCommand(Directory()));
+    const LookfarBrowser browser2 = WaitForBrowser(second);
+    ASSERT_NE(browser2.window, nullptr) << "no second browser window";
     // The second window subscribes; the first one then subscribes again: each
     // appends after the other's tab because each reloads on the other's notice.
-    EXPECT_NE(Subscribe(second, browser2, 0, "Second window's apple", 2).find("Tab3|Second window's apple|"),
+    EXPECT_NE(Subscribe(second, browser2.window, 0, "Second window's apple", 2).find("Tab3|Second window's apple|"),
               std::string::npos);
+    // The listener has the notice; the first window may have it a moment
+    // later (a broadcast reaches one window after another): its mark on the
+    // second's channel shows that it reloaded.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> marked = RemoteMarked(list);
+        return std::find(marked.begin(), marked.end(), "apple Growers") != marked.end();
+    })) << "the first window did not reload on the second's notice";
     EXPECT_NE(Subscribe(first, browser, 0, "First window again", 3).find("Tab4|First window again|"),
               std::string::npos);
     const std::vector<std::string> tabs = StoredSidebarTabs();
@@ -295,7 +233,7 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
     EXPECT_TRUE(WaitForGone(about));
 
     // The close command ends each program normally.
-    for (auto [process, window] : {std::pair{&first, browser}, std::pair{&second, browser2}}) {
+    for (auto [process, window] : {std::pair{&first, browser}, std::pair{&second, browser2.window}}) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         EXPECT_TRUE(process->WaitForExit());
         EXPECT_EQ(process->ExitCode(), 0u);
@@ -314,12 +252,10 @@ TEST_F(BrowserEndToEnd, SortSubscribeAndASecondWindowAppendsAfterTheFirst) {
 TEST_F(BrowserEndToEnd, MarksFollowTheSidebarTypingFindsAndCopyReachesOtherPrograms) {
     PutTab("Tab0", "Harbour", "http://regional.example/harbour/news.rss", "");
     auto listener = StartListener();
-    ChildProcess lookfar(LookfarCommand());
-    ASSERT_TRUE(lookfar.Started());
-    const HWND browser = lookfar.WaitForDialog(kBrowserCaption);
+    ChildProcess lookfar(LookfarCommand(Directory()));
+    const LookfarBrowser windows = WaitForBrowser(lookfar);
+    const HWND browser = windows.window, list = windows.list, status = windows.status;
     ASSERT_NE(browser, nullptr) << "no browser window";
-    const HWND list = GetDlgItem(browser, IDC_LVBROWSER);
-    const HWND status = GetDlgItem(browser, IDC_SBSTATUS);
     EXPECT_EQ(RemoteMarked(list), std::vector<std::string>{"Harbour Town Gazette"});
     EXPECT_TRUE(Shot(browser, "browser-marks-one-channel-already-in-the-sidebar"));
 

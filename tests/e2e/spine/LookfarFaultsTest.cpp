@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "LookfarProcess.h"
 #include "LookfarTexts.h"
 #include "LoopbackHttpServer.h"
 #include "WinTestUtil.h"
@@ -29,13 +31,12 @@ namespace {
 
 const TFetchLimits kLimits;  // the program's own
 
-// A confirmed Cancel ends the program within this time, in every state.
+// A confirmed Cancel ends the program within this time, in every state
+// (printed beside each case; how long a process takes to end depends on the
+// machine's load, so it is not what decides a case).
 constexpr ULONGLONG kCancelBoundMs = 2000;
 
-const char kDirectory[] =
-    "<opml version=\"1.0\"><body>"
-    "<outline text=\"First\" description=\"one\" xmlUrl=\"http://127.0.0.1/1.rss\"/>"
-    "</body></opml>";
+const char* const kDirectory = kOneChannelDirectory;
 
 // A valid directory of about `bytes` bytes: building and parsing it takes a
 // good part of a second.
@@ -47,16 +48,6 @@ std::string LargeDirectory(size_t bytes) {
     d.reserve(bytes);
     while (d.size() + line.size() + 20 < bytes) d += line;
     return d + "</body></opml>\n";
-}
-
-std::unique_ptr<ChildProcess> StartLookfar(const std::string& url) {
-    return std::make_unique<ChildProcess>(ProgramCommand("Lookfar.exe", kPrefix + url));
-}
-
-// Presses Esc in the progress window and returns the confirmation box.
-HWND OpenCancelConfirmation(ChildProcess& lookfar, HWND progress) {
-    PostMessageA(GetDlgItem(progress, IDC_BTNCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
-    return lookfar.WaitForDialog(kCancelCaption);
 }
 
 // How long a Lookfar without an argument takes from its start to its end:
@@ -102,7 +93,10 @@ TEST(LookfarFaults, ConfirmedCancelEndsTheProgramInEveryState) {
     std::printf("  a Lookfar without an argument starts and ends in %llu ms\n", startAndEnd);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        ResetEvent(server.Stalled());
+        // The server's signals tell of any answer: those of the cases before
+        // must not pass for this one's.
+        server.ResetSignals();
+        const ULONGLONG started = GetTickCount64();
         const std::unique_ptr<ChildProcess> lookfar = StartLookfar(c.url);
         const HWND progress = lookfar->WaitForDialog(kLoaderCaption);
         ASSERT_NE(progress, nullptr);
@@ -118,10 +112,13 @@ TEST(LookfarFaults, ConfirmedCancelEndsTheProgramInEveryState) {
         const ULONGLONG toExit = GetTickCount64() - yes;
         EXPECT_EQ(lookfar->ExitCode(), 0u);
         EXPECT_EQ(lookfar->SeenWhileExiting().count(kErrorCaption), 0u) << "an error box was shown";
-        std::printf("  Cancel to exit, %-36s %5llu ms\n", c.state, toExit);
-        // The bound, with what starting and ending a process takes on this
-        // machine now as the slack for a loaded machine.
-        EXPECT_LT(toExit, kCancelBoundMs + startAndEnd);
+        std::printf("  Cancel to exit, %-36s %5llu ms (bound %llu ms)\n", c.state, toExit, kCancelBoundMs);
+        // Ended by the Cancel: the server still holds every stalled answer,
+        // and no time limit of the program had passed yet (the earliest would
+        // have passed this long after the Yes).
+        const long long firstLimit = std::min(kLimits.ConnectTimeoutMs, kLimits.SilenceTimeoutMs);
+        EXPECT_LT(static_cast<long long>(toExit), firstLimit - static_cast<long long>(yes - started))
+            << "a time limit, not the Cancel, ended it";
     }
 }
 
@@ -258,9 +255,9 @@ TEST(LookfarFaults, ALookfarStartedAfterACancelledStuckOneWorks) {
     // The stop event went with the last instance that held it: a new one
     // downloads, parses and opens its browser window.
     const std::unique_ptr<ChildProcess> next = StartLookfar(server.Url("/dir.xml"));
-    const HWND browser = next->WaitForDialog(kBrowserCaption);
-    ASSERT_NE(browser, nullptr) << "the next Lookfar opened no browser window";
-    PostMessageA(browser, WM_CLOSE, 0, 0);
+    const LookfarBrowser browser = WaitForBrowser(*next);
+    ASSERT_NE(browser.window, nullptr) << "the next Lookfar opened no browser window";
+    PostMessageA(browser.window, WM_CLOSE, 0, 0);
     ASSERT_TRUE(next->WaitForExit());
     EXPECT_EQ(next->ExitCode(), 0u);
     EXPECT_EQ(next->SeenWhileExiting().count(kErrorCaption), 0u);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "LookfarProcess.h"
 #include "LookfarTexts.h"
 #include "LoopbackHttpServer.h"
 #include "Screenshot.h"
@@ -21,13 +22,10 @@ using namespace testutil;
 
 namespace {
 
-const char kDirectory[] =
-    "<opml version=\"1.0\"><body>"
-    "<outline text=\"First\" description=\"one\" xmlUrl=\"http://127.0.0.1/1.rss\"/>"
-    "</body></opml>";
+const char* const kDirectory = kOneChannelDirectory;
 
 // Lookfar on `argument`; a second argument, which changes nothing, follows it.
-std::string LookfarCommand(const std::string& argument) {
+std::string LookfarWithSecondArgument(const std::string& argument) {
     return ProgramCommand("Lookfar.exe", argument + " second-argument");
 }
 
@@ -61,7 +59,7 @@ struct SlowLookfar {
 
     explicit SlowLookfar(const std::string& document) {
         server.Route("/slow.xml", GatedRoute(document + std::string(64 * 1024, ' '), gate));
-        lookfar.emplace(LookfarCommand(kPrefix + server.Url("/slow.xml")));
+        lookfar.emplace(LookfarWithSecondArgument(kPrefix + server.Url("/slow.xml")));
         progress = lookfar->WaitForDialog(kLoaderCaption);
     }
 };
@@ -103,7 +101,7 @@ TEST(LookfarFlow, ErrorBoxesForEachFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ChildProcess lookfar(LookfarCommand(c.argument));
+        ChildProcess lookfar(LookfarWithSecondArgument(c.argument));
         ASSERT_TRUE(lookfar.Started());
         ExpectErrorBoxThenExit(lookfar, c.text);
     }
@@ -205,7 +203,7 @@ TEST(LookfarFlow, AnotherInstancesFinishDoesNotEndTheWait) {
     ASSERT_NE(progress, nullptr);
     {
         // A second instance fails fast and signals the shared finish event.
-        ChildProcess fast(LookfarCommand(kPrefix + slow.server.Url("/missing.xml")));
+        ChildProcess fast(LookfarWithSecondArgument(kPrefix + slow.server.Url("/missing.xml")));
         ExpectErrorBoxThenExit(fast, kDownloadText);
     }
     // The first instance has seen the signal by the time it answers this.

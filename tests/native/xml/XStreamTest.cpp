@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
@@ -34,6 +35,62 @@ TEST(MemoryStreamTest, ReadWriteSeekAndSize) {
     ms.Clear();
     EXPECT_EQ(ms.Size(), 0);
     EXPECT_EQ(ms.Position(), 0);
+}
+
+// A write or a size the stream cannot hold is refused with the stream's error
+// and changes nothing. On the 32-bit build that includes everything past 4 GB,
+// which a conversion to size_t used to wrap to a small number; here, on a
+// 64-bit build, those fit (and would take 4 GB each), so only the refusals are
+// tried: the compiler checks the arithmetic on both widths (XStream.cpp).
+TEST(MemoryStreamTest, WhatCannotBeHeldIsRefusedAndChangesNothing) {
+    constexpr int64_t k4G = int64_t{1} << 32;
+    constexpr int64_t kMax = TMemoryStream::MaxSize;
+    struct Case {
+        const char* what;
+        bool write;     // Seek(at), then a write of `count` bytes; else SetSize(at)
+        int64_t at;
+        size_t count;
+    };
+    std::vector<Case> cases = {
+        {"a write at 4 GB + 1", true, k4G + 1, 1},
+        {"a write across 4 GB", true, k4G - 1, 2},
+        {"a write at the last position", true, kMax, 1},
+        {"a write ending one past the most", true, kMax - 1, 2},
+        {"a size of 4 GB + 1", false, k4G + 1, 0},
+        {"a size of 4 GB", false, k4G, 0},
+    };
+    if (kMax < INT64_MAX)
+        cases.push_back({"a size one past the most", false, static_cast<int64_t>(static_cast<uint64_t>(kMax) + 1), 0});
+    const char block[2] = {'x', 'y'};
+    int tried = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (static_cast<uint64_t>(c.at) + c.count <= static_cast<uint64_t>(kMax)) continue;  // fits here
+        ++tried;
+        TMemoryStream ms("hello");
+        ms.Seek(2);
+        try {
+            if (c.write) {
+                ms.Seek(c.at);
+                ms.Write(block, c.count);
+            } else {
+                ms.SetSize(c.at);
+            }
+            ADD_FAILURE() << "not refused";
+        } catch (const EStreamError& e) {
+            EXPECT_STREQ(e.what(), c.write ? "Stream write error" : "Stream size error");
+        }
+        EXPECT_EQ(ms.Size(), 5);
+        EXPECT_EQ(ms.Position(), c.write ? c.at : 2);
+        EXPECT_EQ(std::string(ms.Memory(), 5), "hello");
+    }
+    // The two writes at the top exist on every build.
+    EXPECT_GE(tried, 2);
+    // WriteBuffer reports the refusal the same way.
+    TMemoryStream ms;
+    ms.Seek(kMax);
+    EXPECT_THROW(ms.WriteBuffer(block, 1), EStreamError);
+    EXPECT_EQ(ms.Size(), 0);
 }
 
 // Every byte delivered once, in order, Eof exactly after the last, for sizes

@@ -290,6 +290,96 @@ TEST(LoaderTest, BothPathsAgreeAcrossScanSteps) {
     EXPECT_EQ(LoadInPlace("<a q='" + std::string(13, 'x') + "&lt;'/>").xml, "<a q=\"" + std::string(13, 'x') + "&lt;\"/>");
 }
 
+// One input loaded from Start on both paths, with the document it must build
+// and the error (empty: none) and its offset.
+struct TPathCase {
+    std::string in;
+    int64_t start;
+    std::string xml, error;
+    int64_t offset;
+};
+
+void ExpectOnBothPaths(const TPathCase& C) {
+    SCOPED_TRACE(testing::Message() << C.start << ": " << C.in);
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "through blocks");
+        const auto r = inPlace ? LoadInPlace(C.in, false, C.start) : LoadThroughBlocks(C.in, false, C.start);
+        EXPECT_EQ(r.xml, C.xml);
+        EXPECT_EQ(r.error, C.error);
+        EXPECT_EQ(r.offset, C.offset);
+    }
+}
+
+const std::string kTextOutside = xmltest::kPrefix + "\xF2\xE5\xEA\xF1\xF2 \xE2\xED\xE5 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xE0";
+
+// A document saved as UTF-8 by Windows' Notepad starts with a byte order
+// mark: skipped where reading starts, refused anywhere else as before.
+TEST(LoaderTest, ByteOrderMarkOnBothPaths) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string mismatch = xmltest::kPrefix + "\xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF2\xF1\xF2\xE2\xE8\xE5 \xE8\xEC\xE5\xED\xE8 \xE7\xE0\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xE3\xEE \xF2\xFD\xE3\xE0 \xE8\xEC\xE5\xED\xE8 \xEE\xF2\xEA\xF0\xFB\xE2\xE0\xFE\xF9\xE5\xEC\xF3";
+    const TPathCase cases[] = {
+        {bom + "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<r>\xC3\xA9</r>", 0,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\xC3\xA9</r>", "", -1},
+        {bom, 0, "", "", -1},
+        {"xx" + bom + "<r/>", 2, "<r/>", "", -1},
+        {"<r>" + bom + "</r>", 0, "<r>" + bom + "</r>", "", -1},
+        // Offsets count the mark as read.
+        {bom + "<r></q>", 0, "<r/>", mismatch, 6},
+        {bom + bom + "<r/>", 0, "", kTextOutside, 3},
+        {"\n" + bom + "<r/>", 0, "", kTextOutside, 1},
+        {bom + "<r/>", 1, "", kTextOutside, 0},
+        {std::string("\xFF\xFE<\0r\0/\0>\0", 10), 0, "", kTextOutside, 0},
+    };
+    for (const auto& c : cases) ExpectOnBothPaths(c);
+}
+
+// CDATA sections as blog software writes excerpts ("[...]" at the end) and
+// as shell snippets hold "[[ x ]]": only "]]" followed, after optional
+// blanks, by ">" ends one.
+TEST(LoaderTest, BracketsInCDataOnBothPaths) {
+    const std::string cdataBrackets = xmltest::kPrefix + "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"]]\"";
+    const std::string cdataEnd = xmltest::kPrefix + "\xEE\xE6\xE8\xE4\xE0\xE5\xF2\xF1\xFF \"]]>\"";
+    const TPathCase cases[] = {
+        {"<r><d><![CDATA[Read on [...]]]></d></r>", 0, "<r><d><![CDATA[Read on [...]]]></d></r>", "", -1},
+        {"<r><![CDATA[a]]b]]><![CDATA[x]] \n>t</r>", 0, "<r><![CDATA[a]]b]]><![CDATA[x]]>t</r>", "", -1},
+        {"<r><![CDATA[[[ $x ]] && y]]></r>", 0, "<r><![CDATA[[[ $x ]] && y]]></r>", "", -1},
+        {"<r><![CDATA[]] ]]]]>]]></r>", 0, "<r><![CDATA[]] ]]]]>]]&gt;</r>", "", -1},
+        {"<r><![CDATA[a]] b", 0, "<r/>", cdataBrackets, 17},
+        {"<r><![CDATA[a]]]  ", 0, "<r/>", cdataEnd, 18},
+        // Still refused at document level, by the loader.
+        {"<![CDATA[a]]]><r/>", 0, "", kBadConstruct, 0},
+    };
+    for (const auto& c : cases) ExpectOnBothPaths(c);
+}
+
+// The blanks between a CDATA section's "]]" and its ">", or after a "]]"
+// that is text, across the block reader's 4096-byte blocks and the in-place
+// scanner's 16-byte steps.
+TEST(LoaderTest, CDataEndAcrossBlocksOnBothPaths) {
+    const std::string blanks = " \r\n\t     ";
+    const struct {
+        std::string tail, data;
+    } ends[] = {
+        {"]]" + blanks + ">", "a"},
+        {"]]" + blanks + "]]>", "a]]" + blanks},
+        {"]]" + blanks + "b]]" + blanks + ">", "a]]" + blanks + "b"},
+        {"]]]" + blanks + ">", "a]"},
+    };
+    size_t failures = 0;
+    for (size_t at = 4070; at < 4100 && failures < 5; ++at) {
+        for (const auto& e : ends) {
+            const std::string in = "<r>" + std::string(at - 13, 'p') + "<![CDATA[a" + e.tail + "</r>";
+            const auto inPlace = LoadInPlace(in);
+            const auto blocks = LoadThroughBlocks(in);
+            const std::string xml = "<r>" + std::string(at - 13, 'p') + "<![CDATA[" + e.data + "]]></r>";
+            if (inPlace.xml == xml && inPlace.error.empty() && inPlace == blocks) continue;
+            ++failures;
+            ADD_FAILURE() << at << ", " << e.tail << "\nin place: " << inPlace.xml << " " << inPlace.error
+                          << "\nthrough blocks: " << blocks.xml << " " << blocks.error;
+        }
+    }
+}
+
 // The in-place scan remembers where the first "&" of a text or quoted value
 // is, and the loader decodes from there: the entities after it, and a first
 // "&" that starts none, must come out the same wherever the first one falls

@@ -89,7 +89,6 @@ TEST(TokenizerTest, MalformedTable) {
         {"<!-", "!" + kUnknownSpecial},
         {"x", "!" + kTextOutside},
         {"<a/>x", "S(a) E(a) !" + kTextOutside},
-        {"\xEF\xBB\xBF<a/>", "!" + kTextOutside},
         {"<?" "?>", "!" + kPiNoName},
         {"<? ?>", "!" + kPiNoName},
         {"<?", "!" + kPiNoName},
@@ -102,7 +101,6 @@ TEST(TokenizerTest, MalformedTable) {
         {"<!-- x ->", "!" + kCommentEnd},
         {"<!--->", "!" + kCommentEnd},
         {"<a><![CDATA[x]", "S(a) !" + kCDataBrackets},
-        {"<a><![CDATA[a]]b]]></a>", "S(a) !" + kCDataEnd},
         {"<a><![CDATA[a]]", "S(a) !" + kCDataEnd},
         {"<a", "!" + kStartTagEnd},
         {"<a ", "!" + kStartTagEnd},
@@ -264,6 +262,129 @@ TEST(TokenizerTest, MaxValueLengthSplitsCommentAndCData) {
     EXPECT_EQ(joined, body);
 }
 
+// A CDATA section ends at the first "]]" followed, after optional blanks, by
+// ">"; every other "]" is text of the section.
+TEST(TokenizerTest, CDataEndsAtTheFirstBracketsBeforeGreaterThan) {
+    const TCase cases[] = {
+        {"<a><![CDATA[a]]]></a>", "S(a) X(a]) E(a) $"},
+        {"<a><![CDATA[a]]b]]></a>", "S(a) X(a]]b) E(a) $"},
+        {"<a><![CDATA[x]] ></a>", "S(a) X(x) E(a) $"},
+        {"<a><![CDATA[x]]\r\n\t" + std::string(1, '\0') + "></a>", "S(a) X(x) E(a) $"},
+        {"<a><![CDATA[]]]></a>", "S(a) X(]) E(a) $"},
+        {"<a><![CDATA[]]]]]></a>", "S(a) X(]]]) E(a) $"},
+        {"<a><![CDATA[Read on [...]]]></a>", "S(a) X(Read on [...]) E(a) $"},
+        {"<a><![CDATA[if [[ x ]]; then]]></a>", "S(a) X(if [[ x ]]; then) E(a) $"},
+        {"<a><![CDATA[a]] b]]></a>", "S(a) X(a]] b) E(a) $"},
+        {"<a><![CDATA[a]] \n]]\t></a>", "S(a) X(a]] \n) E(a) $"},
+        {"<a><![CDATA[a]]  ]]]></a>", "S(a) X(a]]  ]) E(a) $"},
+        {"<a><![CDATA[a] ]]></a>", "S(a) X(a] ) E(a) $"},
+        {"<a><![CDATA[a]>]]></a>", "S(a) X(a]>) E(a) $"},
+        // The first end found ends it: what follows is text again.
+        {"<a><![CDATA[]] ]]]]>]]></a>", "S(a) X(]] ]]) T(]]>) E(a) $"},
+        // Input ending inside: "]]>" expected once a "]]" waits for its ">",
+        // "]]" expected otherwise.
+        {"<a><![CDATA[a]]]", "S(a) !" + kCDataEnd},
+        {"<a><![CDATA[a]] \t", "S(a) !" + kCDataEnd},
+        {"<a><![CDATA[a]]b", "S(a) !" + kCDataBrackets},
+        {"<a><![CDATA[a]] b]", "S(a) !" + kCDataBrackets},
+        {"<a><![CDATA[a]]b]]c</a>", "S(a) !" + kCDataBrackets},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(Tokens(c.input), c.tokens);
+    }
+}
+
+// A UTF-8 byte order mark where reading starts is skipped, and only there.
+TEST(TokenizerTest, ByteOrderMarkAtTheStartOnly) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        std::string input;
+        int64_t start;
+        std::string tokens;
+    } cases[] = {
+        {bom + "<a/>", 0, "S(a) E(a) $"},
+        {bom, 0, "$"},
+        {bom + " \r\n<?xml version='1.0'?>\r\n<a>\xC3\xA9</a>", 0, "P(xml|version='1.0') S(a) T(\xC3\xA9) E(a) $"},
+        // Inside an element it is text, as any other bytes.
+        {"<a>" + bom + "</a>", 0, "S(a) T(" + bom + ") E(a) $"},
+        // Reading starts where the stream stands.
+        {"junk" + bom + "<a/>", 4, "S(a) E(a) $"},
+        {bom + bom + "<a/>", 3, "S(a) E(a) $"},
+        {bom + "<a/>", 1, "!" + kTextOutside},
+        // Anywhere else, twice, cut short, or UTF-16: refused as before.
+        {" " + bom + "<a/>", 0, "!" + kTextOutside},
+        {bom + bom + "<a/>", 0, "!" + kTextOutside},
+        {bom + " " + bom + "<a/>", 0, "!" + kTextOutside},
+        {"<a/>" + bom, 0, "S(a) E(a) !" + kTextOutside},
+        {"\xEF\xBB<a/>", 0, "!" + kTextOutside},
+        {"\xEF\xBB", 0, "!" + kTextOutside},
+        {std::string("\xFF\xFE<\0a\0/\0>\0", 10), 0, "!" + kTextOutside},
+        {std::string("\xFE\xFF\0<\0a\0/\0>", 10), 0, "!" + kTextOutside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ": " << c.input);
+        TMemoryStream ms(c.input);
+        ms.Seek(c.start);
+        TXmlReader r;
+        r.Open(&ms, false);
+        EXPECT_EQ(xmltest::Render(r), c.tokens);
+    }
+    // A stream holding only the mark is finished as soon as it is opened.
+    TMemoryStream ms(bom);
+    TXmlReader r;
+    r.Open(&ms, false);
+    EXPECT_TRUE(r.Finished);
+}
+
+// Of a section's end only its first "]" is gathered, so a section holding
+// L bytes of text is split as L + 1 gathered bytes are: a piece after every
+// step of 8191 that reaches MaxValueLength, less the byte given back. That is
+// the rule for every section, whatever brackets it holds and however its end
+// is spelled; here the brackets, the blanks after them and the end fall on
+// both sides of the split points (and of the reader's 4096-byte blocks).
+TEST(TokenizerTest, MaxValueLengthSplitsCDataWithBrackets) {
+    const auto expected = [](size_t Text, int MaxValueLength) {
+        const size_t step = (static_cast<size_t>(MaxValueLength) + 8190) / 8191 * 8191;
+        std::vector<size_t> out;
+        size_t rest = Text + 1;
+        for (; rest >= step; rest -= step - 1) out.push_back(step - 1);
+        out.push_back(rest - 1);
+        return out;
+    };
+    const std::string blanks = " \t\r\n" + std::string(26, ' ');
+    const struct {
+        std::string tail, text;
+    } ends[] = {
+        {"]]>", ""},
+        {"]]" + blanks + ">", ""},
+        {"]]]>", "]"},
+        {"]]]]]>", "]]]"},
+        {"]] x]]>", "]] x"},
+        {"]]" + blanks + "y]]" + blanks + ">", "]]" + blanks + "y"},
+        {"]]" + blanks + "]]]>", "]]" + blanks + "]"},
+    };
+    size_t failures = 0;
+    for (int max : {1, 9000}) {
+        // The byte of the section at which the first split falls.
+        const size_t split = expected(1000000, max)[0];
+        for (const auto& e : ends) {
+            // Every way the end can lie across that point, and just clear.
+            for (size_t n = split - e.tail.size() - 1; n <= split + 1 && failures < 5; ++n) {
+                const std::string x(n, 'x');
+                std::string joined;
+                const auto pieces = Pieces("<a><![CDATA[" + x + e.tail + "</a>", max, &joined);
+                std::vector<size_t> lengths;
+                for (const TPiece& p : pieces) lengths.push_back(p.length);
+                if (joined == x + e.text && lengths == expected(n + e.text.size(), max)) continue;
+                ++failures;
+                ADD_FAILURE() << "MaxValueLength " << max << ", " << n << " x then " << e.tail << ": "
+                              << pieces.size() << " pieces of " << joined.size() << " bytes";
+            }
+        }
+    }
+}
+
 TEST(TokenizerTest, ShortValuesAreNeverSplit) {
     std::string joined;
     const auto p = Pieces("<a>" + std::string(8190, 'x') + "</a>", 1, &joined);
@@ -298,8 +419,11 @@ TEST(TokenizerTest, ErrorOffsetsTable) {
         {"<!DOCTYPE ht", kDoctypeEnd, 12},
         {"<!-- x ->", kCommentEnd, 9},
         {"<a><![CDATA[x]", kCDataBrackets, 14},
-        {"<a><![CDATA[a]]b]]></a>", kCDataEnd, 15},
         {"<a><![CDATA[a]]", kCDataEnd, 15},
+        {"<a><![CDATA[a]]b", kCDataBrackets, 16},
+        {"<a><![CDATA[a]] \n", kCDataEnd, 17},
+        {"\xEF\xBB\xBF<a></b>", kEndTagMismatch, 6},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF<a/>", kTextOutside, 3},
         {"<a", kStartTagEnd, 2},
         {"<>", kStartTagNoName, 0},
         {"<a>< />", kStartTagNoName, 3},

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrowserFixture.h"
 #include "ClipboardUtil.h"
 #include "LookfarTexts.h"
 #include "WinTestUtil.h"
@@ -45,28 +46,6 @@ namespace {
 
 constexpr const char* kTabsKey = testutil::kSidebarTabsKey;
 
-// A directory parser holding records made by the test.
-class TTestParser : public TFeedsParser {
-public:
-    bool CanParse(TXmlDDocument&) override { return false; }
-    const char* ClassName() const noexcept override { return "TTestParser"; }
-    void Add(const std::string& title, const std::string& description, const std::string& url) {
-        auto rec = NewChannelRec();
-        rec->Title = title;
-        rec->Description = description;
-        rec->URL = url;
-        Channels.Add(std::move(rec));
-    }
-};
-
-void Pump(int ms = 50) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-        Application().ProcessMessages();
-        Sleep(5);
-    } while (static_cast<int>(end - GetTickCount()) > 0);
-}
-
 // A visible top-level window of this process with this caption, or null.
 HWND FindOwnWindow(const std::string& caption) {
     return testutil::FindVisibleWindow(GetCurrentProcessId(), caption);
@@ -76,10 +55,10 @@ void PutTab(const std::string& key, const std::string& title, const std::string&
     testutil::PutSidebarTab(key, title, url, "", true);
 }
 
-class BrowserForms : public ::testing::Test {
+class BrowserForms : public testutil::BrowserTest {
 protected:
     void SetUp() override {
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
+        BrowserTest::SetUp();
         // Titles that show the sort's rules: case folded for a-z only, an
         // underscore after the letters, a non-ASCII letter by its byte value.
         parser_.Add("Banana Bulletin", "Fruit prices each morning", "http://fruit.example/banana.rss");
@@ -88,18 +67,7 @@ protected:
         parser_.Add("\xC4pfel Heute", "Apfelernte und Markt", "http://obst.example/heute.rss");
         parser_.Add("Cherry Times", "all about cherries", "http://fruit.example/cherry.rss");
     }
-    void TearDown() override {
-        browser_.reset();
-        platform::RegDeleteTreeRecursive(HKEY_CURRENT_USER, testutil::kTallyrailKey);
-    }
 
-    void Open() {
-        browser_ = platform::CreateForm<TfrmBrowser>();
-        browser_->Parser = &parser_;
-        browser_->Show();
-        Pump();
-    }
-    HWND List() const { return browser_->Item(IDC_LVBROWSER); }
     HWND Status() const { return browser_->Item(IDC_SBSTATUS); }
 
     std::vector<std::string> Column(int sub) const {
@@ -140,15 +108,8 @@ protected:
         const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
         SendMessageA(header, WM_LBUTTONUP, 0, at);
-        Pump();
+        Application().ProcessMessages();
     }
-    void Select(int row) {
-        ListView_SetItemState(List(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        Pump();
-    }
-
-    TTestParser parser_;
-    platform::FormPtr<TfrmBrowser> browser_;
 };
 
 }  // namespace
@@ -187,7 +148,7 @@ TEST_F(BrowserForms, ShowsTheChannelsSortedByNameWithTheUpTriangle) {
     EXPECT_EQ(parts[1], -1);
     // Resizing keeps the layout.
     SetWindowPos(browser_->Handle(), nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER);
-    Pump();
+    Application().ProcessMessages();
     GetClientRect(browser_->Handle(), &client);
     GetWindowRect(Status(), &bar);
     GetWindowRect(List(), &list);
@@ -254,26 +215,24 @@ TEST_F(BrowserForms, StatusBarAndSubscribeFollowTheSelection) {
     for (const Key& k : keys) {
         SCOPED_TRACE(k.url);
         PostKey(List(), k.key);
-        Pump();
+        Application().ProcessMessages();
         EXPECT_EQ(Panel(1), k.url);
     }
     // Clearing the selection brings the hint back and disables Subscribe.
     ListView_SetItemState(List(), -1, 0, LVIS_SELECTED);
-    Pump();
+    Application().ProcessMessages();
     EXPECT_EQ(Panel(1), kHint);
     EXPECT_FALSE(browser_->SubscribeEnabled());
 }
 
 TEST_F(BrowserForms, AnEmptyDirectoryShowsNoRowsAndTheHint) {
-    TTestParser empty;
-    browser_ = platform::CreateForm<TfrmBrowser>();
-    browser_->Parser = &empty;
-    browser_->Show();
-    Pump();
+    testutil::TTestDirectory empty;
+    browser_ = testutil::OpenBrowser(empty);
     EXPECT_EQ(ListView_GetItemCount(List()), 0);
     EXPECT_EQ(Panel(0), "0 channels");
     EXPECT_EQ(Panel(1), kHint);
     EXPECT_FALSE(browser_->SubscribeEnabled());
+    browser_.reset();  // before the directory it shows
 }
 
 TEST_F(BrowserForms, EnterAndDoubleClickWithoutSelectionOpenNothing) {
@@ -281,10 +240,10 @@ TEST_F(BrowserForms, EnterAndDoubleClickWithoutSelectionOpenNothing) {
     ModalDriver driver(kAddCaption, [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
     SetFocus(List());
     PostKey(List(), VK_RETURN);
-    Pump(200);
+    Application().ProcessMessages();
     NMHDR dbl{List(), IDC_LVBROWSER, static_cast<UINT>(NM_DBLCLK)};
     SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&dbl));
-    Pump(200);
+    Application().ProcessMessages();
     EXPECT_FALSE(driver.Seen());
     EXPECT_TRUE(testutil::StoredSidebarTabs().empty());
 }
@@ -309,9 +268,9 @@ TEST_F(BrowserForms, SubscribingAppendsTheEditedTitleSavesAndBroadcasts) {
     });
     SetFocus(List());
     PostKey(List(), VK_RETURN);
-    Pump(100);
+    Application().ProcessMessages();
     ASSERT_TRUE(driver.Seen());
-    Pump(100);
+    Application().ProcessMessages();
     EXPECT_EQ(shownTitle, "Cherry Times");
     EXPECT_EQ(shownURL, "http://fruit.example/cherry.rss");
     EXPECT_TRUE(okReadOnly);
@@ -347,7 +306,7 @@ TEST_F(BrowserForms, ACancelledDialogSavesAndBroadcastsNothing) {
         NMHDR dbl{List(), IDC_LVBROWSER, static_cast<UINT>(NM_DBLCLK)};
         SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&dbl));
         EXPECT_TRUE(driver.Seen());
-        Pump();
+        Application().ProcessMessages();
         EXPECT_EQ(testutil::StoredSidebarTabs(), before);
         EXPECT_EQ(notices, 0);
     }
@@ -362,14 +321,14 @@ TEST_F(BrowserForms, ANoticeFromAnotherWindowReloadsBeforeTheNextSubscription) {
         THiddenWindow other;
         other.Broadcast();
     }
-    Pump();
+    Application().ProcessMessages();
     Select(0);
     ModalDriver driver(kAddCaption, [](HWND h) { PostMessageA(h, WM_COMMAND, IDOK, 0); });
     SetFocus(List());
     PostKey(List(), VK_RETURN);
-    Pump(100);
+    Application().ProcessMessages();
     ASSERT_TRUE(driver.Seen());
-    Pump();
+    Application().ProcessMessages();
     EXPECT_EQ(testutil::StoredSidebarTabs(), (std::vector<std::string>{
                                 "Tab0:Start page|http://start.example/||1",
                                 "Tab1:Added elsewhere|http://elsewhere.example/rss||1",
@@ -404,10 +363,15 @@ TEST_F(BrowserForms, AWrongTypedTabEndsTheCreationWithTheError) {
     bad.WriteInteger("", 7);  // a title must be a string
     bad.WriteString("URL", "http://x.example/");
     bad.Close();
-    const auto before = testutil::TopLevelWindowsOf(GetCurrentProcessId()).size();
+    const std::vector<HWND> before = testutil::TopLevelWindowsOf(GetCurrentProcessId());
     EXPECT_THROW(platform::CreateForm<TfrmBrowser>(), std::exception);
-    EXPECT_EQ(FindOwnWindow("Browse XML news channels"), nullptr);
-    EXPECT_LE(testutil::TopLevelWindowsOf(GetCurrentProcessId()).size(), before);
+    // No dialog is left, shown or hidden. (Other windows may come and stay:
+    // the system makes some of its own for the process when first needed.)
+    for (HWND h : testutil::TopLevelWindowsOf(GetCurrentProcessId())) {
+        if (std::find(before.begin(), before.end(), h) == before.end()) {
+            EXPECT_NE(testutil::ClassOf(h), testutil::kDialogClass) << testutil::TextOf(h);
+        }
+    }
 }
 
 // The context menu from the keyboard: the menu key and Shift+F10 open it,
@@ -460,7 +424,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         Look look;
         std::thread t = watch(look, VK_ESCAPE, false);
         PostKey(List(), VK_APPS);
-        Pump(300);
+        Application().ProcessMessages();
         stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "the menu key opened no menu";
@@ -482,7 +446,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         GetKeyboardState(keys);
         keys[VK_SHIFT] = 0x80;
         SetKeyboardState(keys);
-        Pump(300);
+        Application().ProcessMessages();
         keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
         stop.SetEvent();
@@ -495,7 +459,7 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
     std::thread t = watch(look, 'a', true);
     ModalDriver about(testutil::kAboutCaption, [](HWND h) { PostKey(GetDlgItem(h, IDOK), VK_RETURN); });
     PostKey(List(), VK_APPS);
-    Pump(300);
+    Application().ProcessMessages();
     stop.SetEvent();
     t.join();
     EXPECT_TRUE(about.Seen());
@@ -522,7 +486,7 @@ TEST(AddFeedsDialog, OKFollowsBothBoxes) {
         dlg->SetItemText(IDC_EDTITLE, c.title);
         dlg->SetItemText(IDC_EDURL, c.url);
         dlg->Show();
-        Pump(20);
+        Application().ProcessMessages();
         EXPECT_EQ(IsWindowEnabled(dlg->Item(IDOK)) != 0, c.enabled);
         // Typing a character into the title box.
         SetFocus(dlg->Item(IDC_EDTITLE));
@@ -571,22 +535,22 @@ TEST(ShowAddFeedsDialog, GivesBackTheTitleOnlyWhenAccepted) {
         {"OK as typed", "http://x.example/", typeAndEnter("New title"), true, "New title"},
         {"Esc", "http://x.example/", [](HWND h) { PostKey(GetDlgItem(h, IDC_EDTITLE), VK_ESCAPE); }, false,
          "Old"},
-        // Enter on a cleared title does nothing; Esc then leaves.
+        // Enter on a cleared title does nothing; Esc then leaves. Both are
+        // queued at once and handled in order: had the Enter closed the
+        // dialog, the result would say so and the Esc would find no window.
         {"cleared then Enter, Esc", "http://x.example/",
          [](HWND h) {
              SendMessageA(GetDlgItem(h, IDC_EDTITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
              PostKey(GetDlgItem(h, IDC_EDTITLE), VK_RETURN);
-             Sleep(200);
-             if (IsWindowVisible(h)) PostKey(GetDlgItem(h, IDC_EDTITLE), VK_ESCAPE);
+             PostKey(GetDlgItem(h, IDC_EDTITLE), VK_ESCAPE);
          },
          false, "Old"},
-        // No URL: OK stays disabled whatever the title.
+        // No URL: OK stays disabled whatever the title; Cancel then leaves.
         {"empty URL", "",
          [](HWND h) {
              SendMessageA(GetDlgItem(h, IDC_EDTITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("T"));
              PostMessageA(h, WM_COMMAND, IDOK, 0);
-             Sleep(200);
-             if (IsWindowVisible(h)) PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+             PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
          },
          false, "Old"},
     };
@@ -754,7 +718,7 @@ void PressWithControl(HWND target, WPARAM key) {
     keys[VK_CONTROL] = 0x80;
     SetKeyboardState(keys);
     PostKey(target, key);
-    Pump();
+    Application().ProcessMessages();
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);
 }
@@ -790,7 +754,7 @@ protected:
         NMHDR dbl{List(), IDC_LVBROWSER, static_cast<UINT>(NM_DBLCLK)};
         SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&dbl));
         ASSERT_TRUE(driver.Seen());
-        Pump();
+        Application().ProcessMessages();
     }
 };
 
@@ -922,7 +886,7 @@ TEST_F(BrowserMarks, TypingSelectsTheFirstRowInTheCurrentOrderWhoseNameStartsSo)
         SetFocus(List());
         for (const char* p = c.typed; *p; ++p)
             PostMessageA(List(), WM_CHAR, static_cast<unsigned char>(*p), 1);
-        Pump();
+        Application().ProcessMessages();
         const int selected = ListView_GetNextItem(List(), -1, LVNI_SELECTED);
         if (!*c.found) {
             EXPECT_EQ(selected, -1);

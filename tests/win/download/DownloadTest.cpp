@@ -283,6 +283,45 @@ TEST(FetchToStream, BodySizeLimit) {
     }
 }
 
+TEST(FetchToStream, AStopCountsFromTheMomentItIsGiven) {
+    LoopbackHttpServer server;
+    server.Route("/doc", HttpRoute{200, RandomBytes(50000, 9)});
+    platform::TEvent shared(StopEventName, true, false);
+    shared.SetEvent();
+    {
+        // Given before the fetch was set up: the downloader's way clears it,
+        // the plain way lets it stop the fetch.
+        TFetchControl cleared(StopEventName, TestLimits(), TFetchControl::TEarlierStop::Cleared);
+        EXPECT_FALSE(cleared.Stopped());
+        EXPECT_FALSE(shared.IsSet());
+        TMemoryStream s;
+        EXPECT_TRUE(FetchToStream(server.Url("/doc"), s, cleared));
+        // Given now, then cleared by somebody else: it still counts here.
+        shared.SetEvent();
+        EXPECT_TRUE(cleared.Stopped());
+        shared.ResetEvent();
+        EXPECT_TRUE(cleared.Stopped());
+        EXPECT_FALSE(FetchToStream(server.Url("/doc"), s, cleared));
+        EXPECT_EQ(cleared.Outcome().Failure, TFetchFailure::Stopped);
+    }
+    {
+        shared.SetEvent();
+        TFetchControl stops(StopEventName, TestLimits());
+        EXPECT_TRUE(stops.Stopped());
+        TMemoryStream s;
+        EXPECT_FALSE(FetchToStream(server.Url("/doc"), s, stops));
+    }
+    {
+        // The owner's own Stop counts at once and signals the event.
+        shared.ResetEvent();
+        TFetchControl own(StopEventName, TestLimits(), TFetchControl::TEarlierStop::Cleared);
+        own.Stop();
+        EXPECT_TRUE(shared.IsSet());
+        EXPECT_TRUE(own.Stopped());
+    }
+    shared.ResetEvent();
+}
+
 TEST(FetchToStream, AControlOnAPrivateStopEventIgnoresTheSharedOne) {
     LoopbackHttpServer server;
     server.Route("/doc", HttpRoute{200, RandomBytes(50000, 8)});
@@ -316,7 +355,7 @@ Results RunDownloader(const std::string& url, const std::function<void()>& durin
     d.URL = url;
     d.Resume();
     if (during) during();
-    EXPECT_EQ(d.FinishEvent.WaitFor(30000), platform::TEvent::TWaitResult::Signaled);
+    EXPECT_EQ(d.FinishEvent().WaitFor(30000), platform::TEvent::TWaitResult::Signaled);
     d.WaitFor();
     return {d.Failed, d.Parser != nullptr, d.Cancelled, d.Parser ? d.Parser->Channels.Count() : 0};
 }
@@ -367,20 +406,41 @@ TEST(Downloader, ParsedChannelsAreCopiesThatOutliveTheDocument) {
     EXPECT_EQ(d.Parser->Channels[1].URL, "http://127.0.0.1/2.rss");
 }
 
-TEST(Downloader, StopEventMidFetchGivesFailedAndCancelled) {
+TEST(Downloader, AStopGivenBeforeItWasCreatedDoesNotStopIt) {
     LoopbackHttpServer server;
-    HttpGate gate;
-    server.Route("/slow.opml", GatedRoute(kDirectory + std::string(200000, ' '), gate));
-    const Results res = RunDownloader(server.Url("/slow.opml"), [&] {
-        // The progress window's Cancel holds its own object on the name.
-        platform::TEvent stop(StopEventName, true, false);
-        ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 10000), WAIT_OBJECT_0);
-        stop.SetEvent();
-        gate.Open();
-    });
-    EXPECT_TRUE(res.failed);
-    EXPECT_FALSE(res.hasParser);
-    EXPECT_TRUE(res.cancelled);
+    server.Route("/dir.opml", HttpRoute{200, kDirectory});
+    // Another instance's Cancel, given before this download existed.
+    platform::TEvent stop(StopEventName, true, false);
+    stop.SetEvent();
+    const Results r = RunDownloader(server.Url("/dir.opml"));
+    EXPECT_FALSE(r.failed);
+    EXPECT_TRUE(r.hasParser);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.channels, 2);
+    stop.ResetEvent();
+}
+
+TEST(Downloader, StopEventMidFetchGivesFailedAndCancelled) {
+    // The second time, a Lookfar that starts right after the Cancel clears
+    // the signal: this download was running when the Cancel came and stays
+    // cancelled.
+    for (const bool clearedAfterwards : {false, true}) {
+        SCOPED_TRACE(clearedAfterwards ? "cleared afterwards" : "left signalled");
+        LoopbackHttpServer server;
+        HttpGate gate;
+        server.Route("/slow.opml", GatedRoute(kDirectory + std::string(200000, ' '), gate));
+        const Results res = RunDownloader(server.Url("/slow.opml"), [&] {
+            // The progress window's Cancel holds its own object on the name.
+            platform::TEvent stop(StopEventName, true, false);
+            ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 10000), WAIT_OBJECT_0);
+            stop.SetEvent();
+            if (clearedAfterwards) platform::TEvent(StopEventName, true, false).ResetEvent();
+            gate.Open();
+        });
+        EXPECT_TRUE(res.failed);
+        EXPECT_FALSE(res.hasParser);
+        EXPECT_TRUE(res.cancelled);
+    }
 }
 
 TEST(Downloader, DestructionWaitsForTheRunningThread) {
@@ -428,8 +488,8 @@ Watched RunWatched(const std::string& url, const TFetchLimits& limits,
     d.AwaitResults(WaitForAnyHandle);
     return {{d.Failed, d.Parser != nullptr, d.Cancelled, d.Parser ? d.Parser->Channels.Count() : 0},
             d.GaveUp(),
-            d.Control().Stage(),
-            d.Control().BodyBytes(),
+            d.Progress().Stage,
+            d.Progress().BodyBytes,
             GetTickCount64() - start};
 }
 
@@ -539,14 +599,16 @@ TEST(Downloader, AThreadThatWakesAfterBeingGivenUpTouchesNothing) {
     ASSERT_EQ(d.GaveUp(), TFetchVerdict::TimedOut);
     ASSERT_TRUE(d.Abandoned());
     // Now the server answers, and the thread wakes in its fetch. (The named
-    // finish event is reset first: the ordinary run above signalled it.)
-    d.FinishEvent.ResetEvent();
+    // finish event and the server's signals are reset first: the ordinary
+    // run above signalled them.)
+    d.FinishEvent().ResetEvent();
+    server.ResetSignals();
     late.Open();
     ASSERT_EQ(WaitForSingleObject(server.BodySent(), 10000), WAIT_OBJECT_0) << "the server never answered";
     ASSERT_TRUE(d.WaitFor(10000)) << "the given-up thread did not end once the server answered";
     EXPECT_EQ(parser->Channels.Count(), 2) << "the late thread filled the registry's parser";
     EXPECT_EQ(parser->Channels[0].Title, "First");
-    EXPECT_FALSE(d.FinishEvent.IsSet()) << "the late thread signalled the finish event";
+    EXPECT_FALSE(d.FinishEvent().IsSet()) << "the late thread signalled the finish event";
     // The results are still the ones the wait gave.
     EXPECT_TRUE(d.Failed);
     EXPECT_EQ(d.Parser, nullptr);

@@ -83,13 +83,6 @@ struct BoxAnswer {
     }
 };
 
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        Application().ProcessMessages();
-        Sleep(10);
-    }
-}
-
 }  // namespace
 
 TEST(Forms, CreateRunsFormCreateAndTheFirstFormIsTheMainForm) {
@@ -135,7 +128,7 @@ TEST(Forms, ErrorInAHandlerIsShownAndTheWindowStaysOpen) {
         BoxAnswer answer("Error box title", IDOK);
         PostMessageA(f->Handle(), WM_COMMAND, MAKEWPARAM(IDC_THROW, BN_CLICKED),
                      reinterpret_cast<LPARAM>(f->Item(IDC_THROW)));
-        Pump();
+        Application().ProcessMessages();
         EXPECT_EQ(answer.Text(), "handler failed");
         EXPECT_TRUE(answer.driver.Seen());
     }
@@ -156,7 +149,7 @@ TEST(Forms, NotifyAndShortcutReachTheirHandlers) {
     n.code = 999;  // no handler: the default result
     EXPECT_EQ(SendMessageA(f->Handle(), WM_NOTIFY, IDC_EDIT, reinterpret_cast<LPARAM>(&n)), 0);
     PostMessageA(f->Item(IDC_EDIT), WM_KEYDOWN, VK_F1, 0);
-    Pump();
+    Application().ProcessMessages();
     EXPECT_EQ(log.helps, 1);
 }
 
@@ -249,7 +242,7 @@ TEST(FormsTerminating, ClosingTheMainFormTerminatesAndLaterModalFormsEndAtOnce) 
     main->Show();
     ASSERT_EQ(Application().MainForm(), main.get());
     PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
-    Pump();
+    Application().ProcessMessages();
     EXPECT_TRUE(Application().Terminated());
     EXPECT_TRUE(main->Visible()) << "the main form stays on screen until it is destroyed";
     main.reset();

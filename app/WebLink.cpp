@@ -1,0 +1,67 @@
+#include "app/WebLink.h"
+
+#include <windows.h>
+#include <oleauto.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+#include <urlmon.h>
+
+#include <memory>
+
+namespace {
+
+// Windows' IDNA conversion (punycode labels). The answer is checked as any
+// ASCII host is: the conversion maps some characters to ASCII punctuation.
+std::wstring HostToAscii(std::wstring_view host) {
+    const int length = static_cast<int>(host.size());
+    const int needed = IdnToAscii(0, host.data(), length, nullptr, 0);
+    if (needed <= 0) return {};
+    std::wstring ascii(static_cast<size_t>(needed), L'\0');
+    if (IdnToAscii(0, host.data(), length, ascii.data(), needed) != needed) return {};
+    return ascii;
+}
+
+std::wstring_view WithoutBrackets(std::wstring_view host) {
+    if (host.size() >= 2 && host.front() == L'[' && host.back() == L']') return host.substr(1, host.size() - 2);
+    return host;
+}
+
+}  // namespace
+
+bool SystemReadsAlike(const TWebLink& link) {
+    if (link.Url.empty()) return false;
+    IUri* uri = nullptr;
+    // As written: the host is compared with ours as it stands.
+    if (FAILED(CreateUri(link.Url.c_str(), Uri_CREATE_NO_CANONICALIZE | Uri_CREATE_NO_DECODE_EXTRA_INFO, 0, &uri)))
+        return false;
+    const std::unique_ptr<IUri, void (*)(IUri*)> owned(uri, [](IUri* u) { u->Release(); });
+    DWORD scheme = 0, port = 0, hostType = Uri_HOST_UNKNOWN;
+    BSTR host = nullptr, userInfo = nullptr;
+    const bool read = SUCCEEDED(uri->GetScheme(&scheme)) && SUCCEEDED(uri->GetPort(&port)) &&
+                      SUCCEEDED(uri->GetHostType(&hostType)) && SUCCEEDED(uri->GetHost(&host)) &&
+                      SUCCEEDED(uri->GetUserInfo(&userInfo));
+    const std::wstring_view hostText(host ? host : L"", host ? SysStringLen(host) : 0);
+    const bool userless = !userInfo || SysStringLen(userInfo) == 0;
+    const bool ipv6 = !link.Host.empty() && link.Host.front() == L'[';
+    const bool alike = read && scheme == static_cast<DWORD>(link.Https ? URL_SCHEME_HTTPS : URL_SCHEME_HTTP) &&
+                       port == (link.Port ? link.Port : link.Https ? 443u : 80u) && userless &&
+                       hostType != Uri_HOST_UNKNOWN && (hostType == Uri_HOST_IPV6) == ipv6 && !hostText.empty() &&
+                       WithoutBrackets(hostText) == WithoutBrackets(link.Host);
+    SysFreeString(host);
+    SysFreeString(userInfo);
+    return alike;
+}
+
+TWebLink OpenableWebLink(std::wstring_view link) {
+    TWebLink web = WebLinkForm(link, HostToAscii);
+    if (!web.Url.empty() && !SystemReadsAlike(web)) {
+        web = TWebLink{};
+        web.Refusal = "Windows reads the link's address differently";
+    }
+    return web;
+}
+
+bool OpenInDefaultBrowser(const std::wstring& url) {
+    const HINSTANCE r = ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(r) > 32;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The preview's links as Windows reads them, and the hand-off to the default
+// browser. The rules of the safe form are portable (WebLinkForm in
+// app/PreviewLogic.h); here the system converts hosts beyond ASCII and its
+// own URL parser must read the result as the form says.
+#include <string>
+#include <string_view>
+
+#include "app/PreviewLogic.h"
+
+// The form in which the preview opens `link`, or why it does not: the safe
+// form, with a host beyond ASCII converted by IdnToAscii, then read by
+// Windows' URL parser (CreateUri), which must find the same scheme, host and
+// port, and no user name. A link the two read differently is refused.
+TWebLink OpenableWebLink(std::wstring_view link);
+
+// Whether CreateUri reads `link.Url` as an http or https URL with link's
+// scheme, host (of the same kind: a name or IPv4 address, or an IPv6
+// literal) and port (80 or 443 when it has none), and no user name.
+bool SystemReadsAlike(const TWebLink& link);
+
+// Hands `url` to the default browser, unchanged (the shell's "open"); false
+// when it could not.
+bool OpenInDefaultBrowser(const std::wstring& url);
