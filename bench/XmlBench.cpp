@@ -3,29 +3,42 @@
 //
 // For each of four directory shapes (OPML, RSS, rssfeeds, OCS) and two sizes
 // the program generates a document (fixed seed), then measures per contender
-// the time of "parse plus a walk that extracts the channels":
-//   warm: in this process, repeated; the median is reported;
-//   cold: a fresh child process that reads the file and parses once (as
-//         Lookfar does, page faults included); median of a few children.
-// Peak memory is the child's peak resident set growth while it parses and
-// walks (the document itself is already in memory and not counted), divided by
-// the document's size. With --callgrind, a further child per contender runs
-// the same parse, walk and teardown under valgrind's callgrind, which counts
-// the instructions executed there (deterministic, unlike time on a shared
-// machine); the table shows them per byte of the document.
+// the time of "parse plus a walk that extracts the channels". Every figure is
+// taken in a process of its own: a process's heap remembers what earlier
+// loads did to it, so contenders sharing one would measure each other. The
+// contenders take turns, a different one first in each round, and the ratios
+// are taken per round, so that a slow spell of a shared machine falls on all
+// of them alike. Loads are timed in processor time (user and system, page
+// faults included), which does not count the time other programs had the
+// processor:
+//   warm: one process loads the document again and again, each time from a
+//         fresh copy of its bytes (ours into a TMemoryStream, as a download
+//         fills one; pugixml and tinyxml2 copy in their load); the median of
+//         the loads after the first. The same process reports its peak
+//         resident memory after 1, 2, 4 and 8 loads and the fresh pages each
+//         later load faulted in.
+//   cold: a fresh process that reads the file and parses once (as Lookfar
+//         does, page faults included), with its peak resident growth.
+// The tree figures load once more in a fresh process and report the heap and
+// the resident memory the loaded tree alone added. With --callgrind, a
+// further child per contender runs the same parse, walk and teardown under
+// valgrind's callgrind, which counts the instructions executed there
+// (deterministic, unlike time on a shared machine), at the first size; when
+// xml_bench_scalar (the same program over the scanner's byte loops) is built
+// beside this one, its counts for ours are printed too.
 //
-//   xml_bench [--quick] [--reps N] [--cold-reps N] [--size MB] [--callgrind]
+//   xml_bench [--quick] [--size MB] [--rounds N] [--reps N] [--callgrind]
 //   --quick: 1 MB and 8 MB instead of 1 MB and 32 MB.
-//   --reps, --cold-reps: warm repetitions and cold processes per figure
-//   (medians are shown; more of them steady the figures on a busy machine).
+//   --rounds: rounds of turns (3); --reps: loads per warm process (31 at
+//   1 MB, 8 above).
 //   --size MB: only documents of that size.
 //   xml_bench --loop CONTENDER SHAPE MB REPS: one contender in a loop, for a
 //   profiler (contenders and shapes numbered from 0 in the table's order).
-//   xml_bench --write SHAPE MB FILE: writes the generated document;
-//   xml_bench --cold CONTENDER SHAPE FILE: parses FILE once and prints seconds,
-//   peak bytes and channels (what the cold figures run).
-//   xml_bench --count CONTENDER SHAPE FILE: parses, walks and frees FILE once
-//   inside LookfarBenchCounted (what the callgrind figures count).
+//   xml_bench --write SHAPE MB FILE: writes the generated document.
+//   The children: --warm CONTENDER SHAPE FILE REPS, --cold CONTENDER SHAPE
+//   FILE, --tree CONTENDER SHAPE FILE, --count CONTENDER SHAPE FILE (parses,
+//   walks and frees FILE once inside LookfarBenchCounted, what callgrind
+//   counts).
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,8 +50,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +63,7 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include "bench/Directories.h"
 #include "news/XMLNews.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
@@ -55,133 +71,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// ---------------------------------------------------------------------------
-// Document generation
-
-class TRandom {
-public:
-    explicit TRandom(uint32_t Seed) : s_(Seed) {}
-    uint32_t Next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return s_;
-    }
-    int Below(int N) { return static_cast<int>(Next() % static_cast<uint32_t>(N)); }
-    const char* Pick(const std::vector<const char*>& V) { return V[static_cast<size_t>(Below(static_cast<int>(V.size())))]; }
-
-private:
-    uint32_t s_;
-};
-
-const std::vector<const char*> kWords = {
-    "news", "daily", "world", "technology", "science", "sport", "business", "culture", "music",
-    "review", "weekly", "digest", "open", "source", "linux", "windows", "market", "travel",
-    "health", "games", "\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8",  // UTF-8 Cyrillic
-    "\xD0\xBC\xD0\xB8\xD1\x80", "photo", "blog", "radio", "podcast", "local", "weather"};
-const std::vector<const char*> kHosts = {"example.com", "news.example.org", "feeds.example.net",
-                                         "blog.example.ru", "www.example.co.uk"};
-
-std::string Words(TRandom& R, int Min, int Max) {
-    std::string s;
-    const int n = Min + R.Below(Max - Min + 1);
-    for (int i = 0; i < n; ++i) {
-        if (i) s += ' ';
-        s += R.Pick(kWords);
-    }
-    return s;
-}
-
-// Text with the occasional entity, as real directories escape "&" and "<".
-std::string Text(TRandom& R, int Min, int Max) {
-    std::string s = Words(R, Min, Max);
-    if (R.Below(4) == 0) s += " &amp; " + Words(R, 1, 3);
-    if (R.Below(8) == 0) s += " &lt;b&gt;" + Words(R, 1, 2) + "&lt;/b&gt;";
-    if (R.Below(10) == 0) s += " &quot;" + Words(R, 1, 2) + "&quot;";
-    return s;
-}
-
-std::string Url(TRandom& R, int Id, const char* Path) {
-    std::string s = "http://";
-    s += R.Pick(kHosts);
-    s += "/";
-    s += R.Pick(kWords) + std::string("/") + std::to_string(Id) + Path;
-    if (R.Below(3) == 0) s += "?format=rss&amp;lang=en";
-    return s;
-}
-
-enum TShape { shOpml, shRss, shRssFeeds, shOcs };
-const char* kShapeNames[] = {"OPML", "RSS", "rssfeeds", "OCS"};
-
-std::string Generate(TShape Shape, size_t Size) {
-    TRandom r(20261215u + static_cast<uint32_t>(Shape));
-    std::string d = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- channel directory, generated -->\n";
-    int id = 0;
-    switch (Shape) {
-    case shOpml:
-        d += "<opml version=\"1.1\">\n  <head>\n    <title>Channel directory</title>\n"
-             "    <dateCreated>Tue, 15 Dec 2026 12:00:00 GMT</dateCreated>\n  </head>\n  <body>\n";
-        while (d.size() < Size) {
-            const bool group = r.Below(20) == 0;
-            if (group) d += "    <outline text=\"" + Words(r, 1, 2) + "\">\n";
-            const int n = group ? 3 + r.Below(5) : 1;
-            for (int i = 0; i < n; ++i, ++id) {
-                d += group ? "      " : "    ";
-                d += "<outline text=\"" + Text(r, 1, 4) + "\" description=\"" + Text(r, 4, 14) +
-                     "\" xmlUrl=\"" + Url(r, id, "/rss.xml") + "\" htmlUrl=\"" + Url(r, id, "/") +
-                     "\" type=\"rss\" language=\"" + (r.Below(2) ? "en" : "ru") + "\"/>\n";
-            }
-            if (group) d += "    </outline>\n";
-            if (r.Below(50) == 0) d += "    <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "  </body>\n</opml>\n";
-        break;
-    case shRss:
-        d += "<rss version=\"2.0\">\n<channel>\n  <title>Channels</title>\n  <link>http://example.com/</link>\n"
-             "  <description>A directory of channels</description>\n";
-        while (d.size() < Size) {
-            d += "  <item>\n    <title>" + Text(r, 1, 4) + "</title>\n    <link>" + Url(r, id++, "/rss.xml") +
-                 "</link>\n";
-            if (r.Below(3) == 0)
-                d += "    <description><![CDATA[<p>" + Words(r, 6, 20) + "</p>]]></description>\n";
-            else
-                d += "    <description>" + Text(r, 6, 20) + "</description>\n";
-            d += "    <category>" + Words(r, 1, 1) + "</category>\n    <pubDate>Tue, 15 Dec 2026 " +
-                 std::to_string(10 + r.Below(10)) + ":00:00 GMT</pubDate>\n  </item>\n";
-            if (r.Below(50) == 0) d += "  <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "</channel>\n</rss>\n";
-        break;
-    case shRssFeeds:
-        d += "<rssfeeds>\n";
-        while (d.size() < Size) {
-            d += "\t<channel>\n\t\t<title>" + Text(r, 1, 4) + "</title>\n\t\t<description>" + Text(r, 4, 16) +
-                 "</description>\n\t\t<link>" + Url(r, id++, "/rss.xml") + "</link>\n\t\t<language>" +
-                 (r.Below(2) ? "en" : "ru") + "</language>\n\t</channel>\n";
-            if (r.Below(50) == 0) d += "\t<!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "</rssfeeds>\n";
-        break;
-    case shOcs:
-        d += "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-             "xmlns:dc=\"http://purl.org/metadata/dublin_core#\" xmlns:ocs=\"http://alchemy.openjava.org/ocs/directory#\">\n"
-             " <rdf:description about=\"http://example.com/ocs.xml\">\n  <dc:title>Directory</dc:title>\n"
-             "  <dc:creator>Generator</dc:creator>\n";
-        while (d.size() < Size) {
-            const int i = id++;
-            d += "  <rdf:description about=\"" + Url(r, i, "/") + "\">\n   <dc:title>" + Text(r, 1, 4) +
-                 "</dc:title>\n   <dc:description>" + Text(r, 4, 16) + "</dc:description>\n   <dc:subject>" +
-                 Words(r, 1, 2) + "</dc:subject>\n   <rdf:description about=\"" + Url(r, i, "/rss.xml") +
-                 "\">\n    <dc:language>en</dc:language>\n    <ocs:format>http://my.netscape.com/rdf/simple/0.9/</ocs:format>\n"
-                 "    <ocs:updatePeriod>hourly</ocs:updatePeriod>\n   </rdf:description>\n  </rdf:description>\n";
-            if (r.Below(50) == 0) d += "  <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += " </rdf:description>\n</rdf:RDF>\n";
-        break;
-    }
-    return d;
-}
+using namespace benchdocs;
 
 // ---------------------------------------------------------------------------
 // The walk: the channels a directory parser would take, as strings.
@@ -619,12 +509,23 @@ double Seconds(std::chrono::steady_clock::duration D) {
     return std::chrono::duration<double>(D).count();
 }
 
+// Processor time of this process so far, user and system (page faults
+// included). The loads are timed by it rather than by the clock on the
+// wall: on a shared machine the wall clock also counts the time other
+// programs had the processor.
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> V) {
+    if (V.empty()) return 0;
     std::sort(V.begin(), V.end());
     return V[V.size() / 2];
 }
 
-long RssKb(const char* Field) {
+long StatusKb(const char* Field) {
     FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
     char line[256];
@@ -634,6 +535,34 @@ long RssKb(const char* Field) {
         if (!std::strncmp(line, Field, n)) kb = std::atol(line + n);
     std::fclose(f);
     return kb;
+}
+
+// Resident bytes of the process now. Read from the page tables
+// (smaps_rollup): the counter statm shows is kept per thread and brought up
+// to date only every few dozen page faults, which at 1 MB is a tenth of a
+// loaded tree.
+double ResidentBytes() {
+    double kb = 0;
+    if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (!std::strncmp(line, "Rss:", 4)) kb = std::atof(line + 4);
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
+long MinorFaults() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Heap bytes in use (glibc's count of allocated bytes, with the large blocks
+// it maps on their own).
+double HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 // The document as the download leaves it: in a TMemoryStream for ours, in a
@@ -665,6 +594,26 @@ bool IsOurs(int Contender) {
     return Contender == 0 || Contender == static_cast<int>(Contenders().size()) - 1;
 }
 
+// Runs a child of this program and reads the numbers it prints; empty when
+// it could not run or printed none.
+std::vector<double> ChildNumbers(const std::string& Command) {
+    std::vector<double> numbers;
+    if (FILE* p = popen(Command.c_str(), "r")) {
+        double v;
+        while (std::fscanf(p, "%lf", &v) == 1) numbers.push_back(v);
+        pclose(p);
+    }
+    return numbers;
+}
+
+std::string ChildCommand(const std::string& Self, const char* Mode, int Contender, int Shape, const std::string& Path,
+                         int Reps = 0) {
+    std::string cmd = "'" + Self + "' " + Mode + " " + std::to_string(Contender) + " " + std::to_string(Shape) + " '" +
+                      Path + "'";
+    if (Reps > 0) cmd += " " + std::to_string(Reps);
+    return cmd;
+}
+
 // Child process: read the file, parse and walk once, print
 // "<seconds> <peak bytes over the start> <channels>".
 int ColdChild(int Contender, int Shape, const char* Path) {
@@ -675,117 +624,134 @@ int ColdChild(int Contender, int Shape, const char* Path) {
     std::function<void()> cleanup;
     const auto contenders = Contenders();
     // The document is in memory now, as the download leaves it.
-    const long startKb = RssKb("VmRSS:");
-    const auto t0 = std::chrono::steady_clock::now();
+    const long startKb = StatusKb("VmRSS:");
+    const double t0 = ProcessorSeconds();
     const bool ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), d, ms, out, cleanup);
-    const double secs = Seconds(std::chrono::steady_clock::now() - t0);
-    const long peakKb = RssKb("VmHWM:");
+    const double secs = ProcessorSeconds() - t0;
+    const long peakKb = StatusKb("VmHWM:");
     if (cleanup) cleanup();
     std::printf("%.6f %ld %zu\n", secs, (peakKb - startKb) * 1024, ok ? out.size() : 0);
     return ok ? 0 : 1;
 }
 
-struct TCold {
-    double seconds;
-    double peakBytes;
-    size_t channels;
-};
+// The repetitions after which the warm child reports the peak resident memory.
+constexpr int kPeakAfter[] = {1, 2, 4, 8};
 
-TCold RunCold(const std::string& Self, int Contender, int Shape, const std::string& Path, int Reps) {
-    std::vector<double> secs, peaks;
-    size_t channels = 0;
-    for (int i = 0; i < Reps; ++i) {
-        const std::string cmd = "'" + Self + "' --cold " + std::to_string(Contender) + " " + std::to_string(Shape) +
-                                " '" + Path + "'";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) continue;
-        double s = 0, peak = 0;
-        if (std::fscanf(p, "%lf %lf %zu", &s, &peak, &channels) == 3) {
-            secs.push_back(s);
-            peaks.push_back(peak);
-        }
-        pclose(p);
-    }
-    if (secs.empty()) return {0, 0, 0};
-    return {Median(secs), Median(peaks), channels};
-}
-
-
-// Heap bytes in use (glibc's count of allocated bytes, with the large blocks
-// it maps on their own).
-size_t HeapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-
-// What the parsed document alone holds on the heap, without the walk: for
-// ours the loaded tree (arena blocks, names, everything); for pugixml its
-// copy of the text and its nodes; -1 for expat, which builds no tree. Run in
-// a fresh process (TreeChild), where no earlier load left memory to reuse.
-double TreeBytesHere(int Contender, const std::string& Text) {
-    const size_t before = HeapInUse();
-    double bytes = -1;
-    switch (Contender) {
-    case 0:
-    case 5: {
-        TMemoryStream ms(Text);
-        const size_t withStream = HeapInUse();
-        TRef<TXmlDDocument> doc(new TXmlDDocument);
-        doc->LoadFromStream(ms);
-        bytes = static_cast<double>(HeapInUse() - withStream);
-        break;
-    }
-    case 1: {
-        pugi::xml_document doc;
-        doc.load_buffer(Text.data(), Text.size());
-        bytes = static_cast<double>(HeapInUse() - before);
-        break;
-    }
-    case 2: {
-        tinyxml2::XMLDocument doc;
-        doc.Parse(Text.data(), Text.size());
-        bytes = static_cast<double>(HeapInUse() - before);
-        break;
-    }
-    case 3: {
-        xmlDoc* doc = xmlReadMemory(Text.data(), static_cast<int>(Text.size()), nullptr, nullptr, XML_PARSE_NONET);
-        bytes = static_cast<double>(HeapInUse() - before);
-        xmlFreeDoc(doc);
-        break;
-    }
-    default:
-        break;
-    }
-    return bytes;
-}
-
-// Child process: prints TreeBytesHere for the document in Path.
-int TreeChild(int Contender, const char* Path) {
-    std::string d;
+// Child process: parse and walk the file Reps times in this one process, as
+// the preview loads channel after channel. Each load starts from a copy of
+// the bytes made inside the timing: ours fills a TMemoryStream, as a download
+// does; pugixml and tinyxml2 copy in their load; libxml2 and expat read the
+// bytes where they are. Prints "<median seconds of the loads after the
+// first> <channels> <peak resident MiB after 1, 2, 4, 8 loads (0 when not
+// run)> <fresh MiB faulted per load after the first>".
+int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
+    std::string text;
     TMemoryStream unused;
-    ReadDocument(Path, false, d, unused);
-    std::printf("%.0f\n", TreeBytesHere(Contender, d));
+    ReadDocument(Path, false, text, unused);
+    const auto contenders = Contenders();
+    const bool ours = IsOurs(Contender);
+    std::vector<double> times, peaks;
+    size_t channels = 0;
+    long faultsAfterFirst = 0;
+    bool ok = true;
+    for (int r = 0; r < Reps && ok; ++r) {
+        TChannels out;
+        std::function<void()> cleanup;
+        std::optional<TMemoryStream> copy;
+        const double t0 = ProcessorSeconds();
+        if (ours) copy.emplace(text);
+        ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), text, ours ? *copy : unused,
+                                                            out, cleanup);
+        times.push_back(ProcessorSeconds() - t0);
+        channels = out.size();
+        out = TChannels();
+        if (cleanup) cleanup();
+        copy.reset();
+        peaks.push_back(static_cast<double>(StatusKb("VmHWM:")) / 1024);
+        if (r == 0) faultsAfterFirst = MinorFaults();
+    }
+    if (!ok) return 1;
+    const double later = Reps > 1 ? static_cast<double>(MinorFaults() - faultsAfterFirst) / (Reps - 1) : 0;
+    std::printf("%.6f %zu", Median(std::vector<double>(times.begin() + (Reps > 1 ? 1 : 0), times.end())), channels);
+    for (int n : kPeakAfter) std::printf(" %.1f", n <= Reps ? peaks[static_cast<size_t>(n - 1)] : 0.0);
+    std::printf(" %.2f\n", later * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20));
     return 0;
 }
 
-double TreeBytes(const std::string& Self, int Contender, const std::string& Path) {
-    const std::string cmd = "'" + Self + "' --tree " + std::to_string(Contender) + " '" + Path + "'";
-    double bytes = -1;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        if (std::fscanf(p, "%lf", &bytes) != 1) bytes = -1;
-        pclose(p);
+// Child process: what the parsed document alone holds, without the walk, in
+// a fresh process: "<heap bytes> <resident bytes>", -1 -1 for expat (no
+// tree). For ours the loaded tree (arena blocks, names, everything); for
+// pugixml its copy of the text and its nodes. A small document of the same
+// shape is loaded and dropped first, so that the resident figure does not
+// count the loader's code being paged in.
+int TreeChild(int Contender, int Shape, const char* Path) {
+    std::string text;
+    TMemoryStream unused;
+    ReadDocument(Path, false, text, unused);
+    const std::string small = Generate(static_cast<TShape>(Shape), 4096);
+    double heap = -1, resident = -1, heap0 = 0, resident0 = 0;
+    bool measured = false;
+    const auto start = [&] {
+        if (!measured) return;
+        heap0 = HeapInUse();
+        resident0 = ResidentBytes();
+    };
+    const auto stop = [&] {
+        if (!measured) return;
+        heap = HeapInUse() - heap0;
+        resident = ResidentBytes() - resident0;
+    };
+    for (const std::string* t : {&small, static_cast<const std::string*>(&text)}) {
+        measured = t == &text;
+        switch (Contender) {
+        case 0:
+        case 5: {
+            // The document is in the stream before the counts start, as the
+            // download leaves it.
+            TMemoryStream ms(*t);
+            start();
+            TRef<TXmlDDocument> doc(new TXmlDDocument);
+            doc->LoadFromStream(ms);
+            stop();
+            break;
+        }
+        case 1: {
+            start();
+            pugi::xml_document doc;
+            doc.load_buffer(t->data(), t->size());
+            stop();
+            break;
+        }
+        case 2: {
+            start();
+            tinyxml2::XMLDocument doc;
+            doc.Parse(t->data(), t->size());
+            stop();
+            break;
+        }
+        case 3: {
+            start();
+            xmlDoc* doc = xmlReadMemory(t->data(), static_cast<int>(t->size()), nullptr, nullptr, XML_PARSE_NONET);
+            stop();
+            xmlFreeDoc(doc);
+            break;
+        }
+        default:
+            break;
+        }
     }
-    return bytes;
+    std::printf("%.0f %.0f\n", heap, resident);
+    return 0;
 }
 
-// Runs valgrind's callgrind on "--count" in a child and returns the
-// instructions counted inside LookfarBenchCounted, or -1 when valgrind is
-// missing or the run failed.
-double CountInstructions(const std::string& Self, int Contender, int Shape, const std::string& Path,
+// Runs valgrind's callgrind on "--count" of the program Bench in a child and
+// returns the instructions counted inside LookfarBenchCounted, or -1 when
+// valgrind or the program is missing or the run failed.
+double CountInstructions(const std::string& Bench, int Contender, int Shape, const std::string& Path,
                          const fs::path& Dir) {
     const fs::path out = Dir / "callgrind.out";
     const std::string cmd = "valgrind --tool=callgrind --collect-atstart=no --toggle-collect=*LookfarBenchCounted*"
-                            " --callgrind-out-file='" + out.string() + "' '" + Self + "' --count " +
+                            " --callgrind-out-file='" + out.string() + "' '" + Bench + "' --count " +
                             std::to_string(Contender) + " " + std::to_string(Shape) + " '" + Path +
                             "' >/dev/null 2>&1";
     fs::remove(out);
@@ -823,6 +789,57 @@ int CountChild(int Contender, int Shape, const char* Path) {
     return channels ? 0 : 1;
 }
 
+void WriteFile(const fs::path& Path, const std::string& Text) {
+    if (FILE* f = std::fopen(Path.c_str(), "wb")) {
+        std::fwrite(Text.data(), 1, Text.size(), f);
+        std::fclose(f);
+    }
+}
+
+std::string Ratio(double Ours, double Theirs) {
+    char s[16] = "-";
+    if (Ours > 0 && Theirs > 0) std::snprintf(s, sizeof s, "%.2f", Ours / Theirs);
+    return s;
+}
+
+// The median of per-round ratios, as Ratio prints it.
+std::string MedianRatio(const std::vector<double>& Ratios) {
+    return Ratio(Median(Ratios), 1);
+}
+
+// The figures of one contender on one document, over the rounds.
+struct TFigures {
+    std::vector<double> warm, cold, peak;  // seconds, seconds, bytes; one per round
+    std::vector<double> repeat;            // the warm child's peaks and faults, first round
+    size_t channels = 0;
+    bool ok = true;
+};
+
+// Per-round speed ratios of A over B (times of B / times of A).
+std::vector<double> RoundRatios(const std::vector<double>& A, const std::vector<double>& B) {
+    std::vector<double> r;
+    for (size_t i = 0; i < A.size() && i < B.size(); ++i)
+        if (A[i] > 0 && B[i] > 0) r.push_back(B[i] / A[i]);
+    return r;
+}
+
+std::string List(const std::vector<double>& V) {
+    std::string s;
+    char item[16];
+    for (double v : V) {
+        std::snprintf(item, sizeof item, " %.2f", v);
+        s += item;
+    }
+    return s;
+}
+
+// The scalar build of this program (the scanner's byte loops, as the i686
+// release runs them), built beside it; empty when it is not there.
+std::string ScalarBench(const std::string& Self) {
+    const fs::path p = fs::path(Self).parent_path() / "xml_bench_scalar";
+    return fs::exists(p) && fs::path(Self).filename() != "xml_bench_scalar" ? p.string() : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -831,8 +848,10 @@ int main(int argc, char** argv) {
         ~TRegistries() { XMLNewsFinalize(); }
     } registries;
     if (argc == 5 && !std::strcmp(argv[1], "--cold")) return ColdChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (argc == 6 && !std::strcmp(argv[1], "--warm"))
+        return WarmChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], std::max(1, std::atoi(argv[5])));
     if (argc == 5 && !std::strcmp(argv[1], "--count")) return CountChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
-    if (argc == 4 && !std::strcmp(argv[1], "--tree")) return TreeChild(std::atoi(argv[2]), argv[3]);
+    if (argc == 5 && !std::strcmp(argv[1], "--tree")) return TreeChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (argc == 5 && !std::strcmp(argv[1], "--write")) {
         // The generated document, for timing a single parse from outside.
         const std::string doc = Generate(static_cast<TShape>(std::atoi(argv[2])), static_cast<size_t>(std::atoi(argv[3])) << 20);
@@ -861,107 +880,157 @@ int main(int argc, char** argv) {
     }
 
     bool quick = false, callgrind = false;
-    int warmReps = 0, onlySize = 0, coldReps = 3;
+    int warmReps = 0, onlySize = 0, rounds = 3;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
         else if (!std::strcmp(argv[i], "--callgrind"))
             callgrind = true;
-        else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc)
+        else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc && std::atoi(argv[i + 1]) > 1)
             warmReps = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--cold-reps") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
-            coldReps = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            rounds = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
             onlySize = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: xml_bench [--quick] [--reps N] [--cold-reps N] [--size MB] [--callgrind]\n");
+            std::fprintf(stderr, "usage: xml_bench [--quick] [--size MB] [--rounds N] [--reps N] [--callgrind]\n");
             return 2;
         }
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string scalar = callgrind ? ScalarBench(self) : std::string();
     const fs::path dir = fs::temp_directory_path() / ("lookfar-xml-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::vector<size_t> sizes = {1u << 20, quick ? 8u << 20 : 32u << 20};
     if (onlySize) sizes = {static_cast<size_t>(onlySize) << 20};
     const auto contenders = Contenders();
-    // Instructions per byte, per size, shape and contender (--callgrind).
-    std::vector<std::vector<std::vector<double>>> irPerByte(
-        sizes.size(), std::vector<std::vector<double>>(4, std::vector<double>(contenders.size(), -1)));
+    const size_t ours = 0, pugi = 1, job = contenders.size() - 1;
+    // Instructions per byte at the first size, per shape and contender
+    // (--callgrind); the scalar build's for ours in two more columns.
+    std::vector<std::vector<double>> irPerByte(4, std::vector<double>(contenders.size() + 2, -1));
 
-    std::printf("Loading channel directories: parse plus a walk that extracts the channels.\n"
-                "warm = median in one process, cold = median of fresh processes parsing once,\n"
-                "peak = peak RSS growth during parse and walk (document already in memory) / document size.\n"
-                "tree = heap the parsed document holds (no walk) / document size.\n"
-                "ratio = LoadFromStream speed / contender speed (above 1: ours is faster).\n%s\n",
-                callgrind ? "Ir/B = instructions per byte of the document for parse, walk and teardown (callgrind).\n"
-                          : "");
-    std::printf("%-9s %6s %-15s %9s %9s %6s %6s %9s %7s %7s%s\n", "shape", "size", "contender", "warm MB/s",
-                "cold MB/s", "peak", "tree", "channels", "warm x", "cold x", callgrind ? "    Ir/B" : "");
+    std::printf(
+        "Loading channel directories: parse plus a walk that extracts the channels.\n"
+        "Every figure comes from processes of their own, one contender at a time, the contenders taking turns\n"
+        "in each of %d rounds (a different one first each round); medians over the rounds are shown.\n"
+        "Times are processor time (user and system) of the loading process.\n"
+        "warm = median of the loads after the first in one process, each from a fresh copy of the bytes;\n"
+        "cold = a fresh process parsing once (the document already in memory, as the download leaves it);\n"
+        "warm x, cold x = LoadFromStream's speed / the contender's, the median of the rounds' ratios;\n"
+        "peak = peak resident growth during the cold parse and walk / document size.\n%s\n",
+        rounds,
+        callgrind ? "Ir/B = instructions per byte of the document for parse, walk and teardown (callgrind).\n" : "");
     for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
         const size_t size = sizes[sizeIndex];
+        const int reps = warmReps > 0 ? warmReps : (size <= (1u << 20) ? 31 : 8);
+        std::printf("%-9s %6s %-15s %9s %9s %7s %7s %6s %9s%s\n", "shape", "size", "contender", "warm MB/s",
+                    "cold MB/s", "warm x", "cold x", "peak", "channels", callgrind && sizeIndex == 0 ? "    Ir/B" : "");
+        std::vector<std::vector<TFigures>> all(4, std::vector<TFigures>(contenders.size()));
+        std::vector<double> mbOf(4);
         for (int shape = 0; shape < 4; ++shape) {
             const std::string doc = Generate(static_cast<TShape>(shape), size);
             const fs::path path = dir / (std::string(kShapeNames[shape]) + ".xml");
-            if (FILE* f = std::fopen(path.c_str(), "wb")) {
-                std::fwrite(doc.data(), 1, doc.size(), f);
-                std::fclose(f);
-            }
-            TMemoryStream ms(doc);
+            WriteFile(path, doc);
             const double mb = static_cast<double>(doc.size()) / (1 << 20);
-            const int reps = warmReps > 0 ? warmReps : (size <= (1u << 20) ? 31 : 5);
-            double oursWarm = 0, oursCold = 0;
-            std::vector<double> warmOf(contenders.size()), coldOf(contenders.size());
+            mbOf[static_cast<size_t>(shape)] = mb;
+            std::vector<TFigures>& figures = all[static_cast<size_t>(shape)];
+            for (int round = 0; round < rounds; ++round) {
+                for (size_t k = 0; k < contenders.size(); ++k) {
+                    const size_t c = (k + static_cast<size_t>(round)) % contenders.size();
+                    TFigures& f = figures[c];
+                    const auto warm = ChildNumbers(ChildCommand(self, "--warm", static_cast<int>(c), shape,
+                                                                path.string(), reps));
+                    const auto cold = ChildNumbers(ChildCommand(self, "--cold", static_cast<int>(c), shape, path.string()));
+                    if (warm.size() < 2 + std::size(kPeakAfter) + 1 || cold.size() != 3) {
+                        f.ok = false;
+                        continue;
+                    }
+                    f.warm.push_back(warm[0]);
+                    f.channels = static_cast<size_t>(warm[1]);
+                    if (round == 0) f.repeat.assign(warm.begin() + 2, warm.end());
+                    f.cold.push_back(cold[0]);
+                    f.peak.push_back(cold[1]);
+                }
+            }
             for (size_t c = 0; c < contenders.size(); ++c) {
-                std::vector<double> times;
-                size_t channels = 0;
-                bool ok = true;
-                for (int r = 0; r < reps && ok; ++r) {
-                    TChannels out;
-                    std::function<void()> cleanup;
-                    const auto t0 = std::chrono::steady_clock::now();
-                    ok = contenders[c].run(static_cast<TShape>(shape), doc, ms, out, cleanup);
-                    times.push_back(Seconds(std::chrono::steady_clock::now() - t0));
-                    channels = out.size();
-                    if (cleanup) cleanup();
-                }
-                const TCold cold = RunCold(self, static_cast<int>(c), shape, path.string(), coldReps);
-                const double warm = ok ? mb / Median(times) : 0;
-                const double coldMbs = cold.seconds > 0 ? mb / cold.seconds : 0;
-                if (c == 0) {
-                    oursWarm = warm;
-                    oursCold = coldMbs;
-                }
-                warmOf[c] = warm;
-                coldOf[c] = coldMbs;
-                char warmRatio[16] = "", coldRatio[16] = "";
-                if (c > 0 && warm > 0) std::snprintf(warmRatio, sizeof warmRatio, "%.2f", oursWarm / warm);
-                if (c > 0 && coldMbs > 0) std::snprintf(coldRatio, sizeof coldRatio, "%.2f", oursCold / coldMbs);
+                const TFigures& f = figures[c];
                 char irColumn[16] = "";
-                if (callgrind) {
+                if (callgrind && sizeIndex == 0) {
                     const double ir = CountInstructions(self, static_cast<int>(c), shape, path.string(), dir);
-                    irPerByte[sizeIndex][static_cast<size_t>(shape)][c] = ir >= 0 ? ir / static_cast<double>(doc.size()) : -1;
+                    irPerByte[static_cast<size_t>(shape)][c] = ir >= 0 ? ir / static_cast<double>(doc.size()) : -1;
                     if (ir >= 0)
                         std::snprintf(irColumn, sizeof irColumn, " %7.1f", ir / static_cast<double>(doc.size()));
                     else
                         std::snprintf(irColumn, sizeof irColumn, " %7s", "n/a");
                 }
-                char treeColumn[16] = "     -";
-                const double tree = TreeBytes(self, static_cast<int>(c), path.string());
-                if (tree >= 0) std::snprintf(treeColumn, sizeof treeColumn, "%5.2fx", tree / static_cast<double>(doc.size()));
-                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %5.1fx %6s %9zu %7s %7s%s%s\n", kShapeNames[shape], size >> 20,
-                            contenders[c].name, warm, coldMbs, cold.peakBytes / static_cast<double>(doc.size()),
-                            treeColumn, channels, warmRatio, coldRatio, irColumn, ok ? "" : "  (parse failed)");
-                std::fflush(stdout);
+                const std::string warmX = c == ours ? "" : MedianRatio(RoundRatios(figures[ours].warm, f.warm));
+                const std::string coldX = c == ours ? "" : MedianRatio(RoundRatios(figures[ours].cold, f.cold));
+                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %7s %7s %5.1fx %9zu%s%s\n", kShapeNames[shape], size >> 20,
+                            contenders[c].name, f.ok ? mb / Median(f.warm) : 0.0, f.ok ? mb / Median(f.cold) : 0.0,
+                            warmX.c_str(), coldX.c_str(), Median(f.peak) / static_cast<double>(doc.size()),
+                            f.channels, irColumn, f.ok ? "" : "  (failed)");
             }
-            // The whole job (the last contender) against each of the others.
+            if (callgrind && sizeIndex == 0 && !scalar.empty()) {
+                for (size_t k = 0; k < 2; ++k) {
+                    const size_t c = k == 0 ? ours : job;
+                    const double ir = CountInstructions(scalar, static_cast<int>(c), shape, path.string(), dir);
+                    irPerByte[static_cast<size_t>(shape)][contenders.size() + k] =
+                        ir >= 0 ? ir / static_cast<double>(doc.size()) : -1;
+                }
+            }
+            std::printf("%-9s %5zuM per round, LoadFromStream / pugixml: warm%s  cold%s\n", kShapeNames[shape],
+                        size >> 20, List(RoundRatios(figures[ours].warm, figures[pugi].warm)).c_str(),
+                        List(RoundRatios(figures[ours].cold, figures[pugi].cold)).c_str());
+            std::printf("%-9s %5zuM per round, whole job / pugixml: warm%s  cold%s\n", kShapeNames[shape], size >> 20,
+                        List(RoundRatios(figures[job].warm, figures[pugi].warm)).c_str(),
+                        List(RoundRatios(figures[job].cold, figures[pugi].cold)).c_str());
+            // The whole job against each of the others.
             std::printf("%-9s %5zuM whole job / contender, warm (cold):", kShapeNames[shape], size >> 20);
-            const size_t job = contenders.size() - 1;
             for (size_t c = 0; c < job; ++c)
-                std::printf("  %s %.2f (%.2f)", contenders[c].name, warmOf[c] > 0 ? warmOf[job] / warmOf[c] : 0.0,
-                            coldOf[c] > 0 ? coldOf[job] / coldOf[c] : 0.0);
+                std::printf("  %s %s (%s)", contenders[c].name,
+                            MedianRatio(RoundRatios(figures[job].warm, figures[c].warm)).c_str(),
+                            MedianRatio(RoundRatios(figures[job].cold, figures[c].cold)).c_str());
             std::printf("\n\n");
+        }
+
+        // Memory of the loaded tree, and of loading the same document again
+        // and again in one process.
+        std::printf("Memory, %zu MB documents. heap = what the loaded tree holds on the heap, resident = the resident\n"
+                    "memory it added (a fresh process, the document already in memory), both / document size;\n"
+                    "res/heap = resident / heap. Repeated loads (the warm runs of the first round): peak resident\n"
+                    "MiB of the process after 1, 2, 4 and 8 loads, and the MiB of fresh pages each load after the\n"
+                    "first faulted in.\n",
+                    size >> 20);
+        std::printf("%-9s %-15s %6s %9s %8s  %-28s %8s\n", "shape", "contender", "heap", "resident", "res/heap",
+                    "peak MiB after 1, 2, 4, 8", "faulted");
+        for (int shape = 0; shape < 4; ++shape) {
+            const fs::path path = dir / (std::string(kShapeNames[shape]) + ".xml");
+            const double bytes = mbOf[static_cast<size_t>(shape)] * (1 << 20);
+            for (size_t c = 0; c < contenders.size(); ++c) {
+                const auto tree = c == 0 || c == pugi || c == 2 || c == 3
+                                      ? ChildNumbers(ChildCommand(self, "--tree", static_cast<int>(c), shape, path.string()))
+                                      : std::vector<double>();
+                const std::vector<double>& repeat = all[static_cast<size_t>(shape)][c].repeat;
+                char heapColumn[16] = "-", residentColumn[16] = "-", ratioColumn[16] = "-", peaks[48] = "", faulted[16] = "";
+                if (tree.size() == 2 && tree[0] >= 0) {
+                    std::snprintf(heapColumn, sizeof heapColumn, "%5.2fx", tree[0] / bytes);
+                    std::snprintf(residentColumn, sizeof residentColumn, "%5.2fx", tree[1] / bytes);
+                    std::snprintf(ratioColumn, sizeof ratioColumn, "%.2f", tree[1] / tree[0]);
+                }
+                if (repeat.size() == std::size(kPeakAfter) + 1) {
+                    for (size_t i = 0; i < std::size(kPeakAfter); ++i) {
+                        char one[12] = "      -";
+                        if (repeat[i] > 0) std::snprintf(one, sizeof one, " %6.0f", repeat[i]);
+                        std::strcat(peaks, one);
+                    }
+                    std::snprintf(faulted, sizeof faulted, "%8.1f", repeat[4]);
+                }
+                std::printf("%-9s %-15s %6s %9s %8s %-29s %8s\n", kShapeNames[shape], contenders[c].name, heapColumn,
+                            residentColumn, ratioColumn, peaks, faulted);
+            }
             fs::remove(path);
         }
+        std::printf("\n");
     }
     {
         // Bytes per node: a million empty elements.
@@ -969,37 +1038,46 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 1000000; ++i) empty += "<e/>";
         empty += "</r>";
         const fs::path path = dir / "empty.xml";
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(empty.data(), 1, empty.size(), f);
-            std::fclose(f);
+        WriteFile(path, empty);
+        std::printf("One million empty elements, per element, heap (resident):");
+        for (int c : {0, 1, 2, 3}) {
+            const auto tree = ChildNumbers(ChildCommand(self, "--tree", c, shRssFeeds, path.string()));
+            if (tree.size() == 2)
+                std::printf("  %s %.1f (%.1f)", contenders[static_cast<size_t>(c)].name, tree[0] / 1e6, tree[1] / 1e6);
         }
-        std::printf("One million empty elements, heap per element:");
-        for (int c : {0, 1, 2, 3})
-            std::printf("  %s %.1f", contenders[static_cast<size_t>(c)].name, TreeBytes(self, c, path.string()) / 1e6);
         std::printf("\n\n");
         fs::remove(path);
     }
     if (callgrind) {
         // The same counts as one table: a row per contender, a column per shape.
-        for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
-            std::printf("Instructions per byte, %zu MB documents (parse, walk, teardown; callgrind):\n",
-                        sizes[sizeIndex] >> 20);
-            std::printf("%-15s", "");
-            for (int shape = 0; shape < 4; ++shape) std::printf(" %9s", kShapeNames[shape]);
-            std::printf("\n");
-            for (size_t c = 0; c < contenders.size(); ++c) {
-                std::printf("%-15s", contenders[c].name);
-                for (int shape = 0; shape < 4; ++shape) {
-                    const double v = irPerByte[sizeIndex][static_cast<size_t>(shape)][c];
-                    if (v >= 0)
-                        std::printf(" %9.1f", v);
-                    else
-                        std::printf(" %9s", "n/a");
-                }
-                std::printf("\n");
+        std::printf("Instructions per byte, %zu MB documents (parse, walk, teardown; callgrind):\n", sizes[0] >> 20);
+        std::printf("%-26s", "");
+        for (int shape = 0; shape < 4; ++shape) std::printf(" %9s", kShapeNames[shape]);
+        std::printf("\n");
+        for (size_t c = 0; c < contenders.size() + 2; ++c) {
+            if (c >= contenders.size() && scalar.empty()) break;
+            const std::string name = c < contenders.size() ? contenders[c].name
+                                     : c == contenders.size() ? "LoadFromStream, byte loops"
+                                                              : "whole job, byte loops";
+            std::printf("%-26s", name.c_str());
+            for (int shape = 0; shape < 4; ++shape) {
+                const double v = irPerByte[static_cast<size_t>(shape)][c];
+                if (v >= 0)
+                    std::printf(" %9.1f", v);
+                else
+                    std::printf(" %9s", "n/a");
             }
             std::printf("\n");
         }
+        if (!scalar.empty()) {
+            std::printf("%-26s", "byte loops / SIMD, whole job");
+            for (int shape = 0; shape < 4; ++shape) {
+                const auto& row = irPerByte[static_cast<size_t>(shape)];
+                std::printf(" %9s", Ratio(row[contenders.size() + 1], row[job]).c_str());
+            }
+            std::printf("\n");
+        }
+        std::printf("\n");
     }
     fs::remove_all(dir);
     return 0;

@@ -14,15 +14,17 @@
 //                               pairs in attributes_ (kPackedAttributes).
 //   kHeapForms (XXmlDom.h)      a compact child or packed value is on the
 //                               heap and must be freed with the node.
-//   TLoadedName (XLoadMemory.h) a name shared by the nodes of one load, with
-//                               the builder's look-up hints.
+//   TLoadedName (XLoadMemory.h) a name shared by the nodes of one load (its
+//                               texts and comments too), which knows the
+//                               load's arena, with the builder's look-up
+//                               hints.
 //   TSpan::amp (XScan.h)        the first "&" the scan saw in a text or
 //                               quoted value, so that entities are decoded
 //                               without looking for them again.
 //
 // The files
 //   XLoadMemory.h, .cpp   the memory of a load: the arena (a node finds its
-//                         arena from its address), its names, the cache of
+//                         arena through its name), its names, the cache of
 //                         blocks between loads.
 //   XXmlLoad.cpp          TNodeBuilder and the loader: the only code that
 //                         makes compact forms.

@@ -49,7 +49,7 @@ public:
     }
     static void Free(void* Block) {
         ASAN_UNPOISON_MEMORY_REGION(Block, TNodeArena::kBlockSize);
-        ::operator delete(Block, std::align_val_t(TNodeArena::kBlockSize));
+        ::operator delete(Block);
     }
 
 private:
@@ -100,10 +100,9 @@ TNodeArena::~TNodeArena() {
 
 TNodeArena::TBlock* TNodeArena::FreshBlock() {
     void* memory = TakeBlock();
-    if (!memory) memory = ::operator new(kBlockSize, std::align_val_t(kBlockSize));
+    if (!memory) memory = ::operator new(kBlockSize);
     ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(TBlock));
     auto* b = static_cast<TBlock*>(memory);
-    b->arena = this;
     ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(b) + sizeof(TBlock), kBlockSize - sizeof(TBlock));
     return b;
 }
@@ -156,8 +155,16 @@ TLoadedName* TNodeArena::NewName(std::string_view Text) {
     void* at = AllocateBytes(sizeof(TLoadedName));
     auto* name = new (at) TLoadedName;
     name->refs = -1;
+    name->arena = this;
     name->text = std::move(text);
     name->next = names_;
     names_ = name;
+    return name;
+}
+
+TLoadedName* TNodeArena::NewKindName(uint8_t Kind) {
+    static constexpr const char* kNames[] = {"#text", "#cdata-section", "#comment"};
+    TLoadedName* name = NewName(kNames[KindSlot(Kind)]);
+    kindNames_[KindSlot(Kind)] = name;
     return name;
 }

@@ -26,14 +26,17 @@
 #define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
-// A name made by a load. The stamp and slot find a repeated attribute name in
-// one step: they record the start tag (by number) and the position at which
-// the name was last set. The four hints remember which name came next the
-// last time this one was seen (the next sibling element, the first child
-// element, the next attribute, the first attribute): a directory repeats the
-// same few sequences of names, so the next name is usually found by one
-// comparison instead of a table look-up.
+// A name made by a load. Every node of a load has one (its texts and
+// comments the load's own "#text", "#comment", ...), and the name knows its
+// arena: that is how a node finds the memory it came from. The stamp and slot
+// find a repeated attribute name in one step: they record the start tag (by
+// number) and the position at which the name was last set. The four hints
+// remember which name came next the last time this one was seen (the next
+// sibling element, the first child element, the next attribute, the first
+// attribute): a directory repeats the same few sequences of names, so the
+// next name is usually found by one comparison instead of a table look-up.
 struct TLoadedName : TXmlDName {
+    TNodeArena* arena = nullptr;
     uint64_t stamp = 0;
     uint32_t slot = 0;
     TLoadedName* next = nullptr;  // the load's list of names
@@ -43,11 +46,12 @@ struct TLoadedName : TXmlDName {
     TLoadedName* firstAttribute = nullptr;
 };
 
-// The memory of one load: nodes, their text and their names, taken from large
-// blocks in order, with no bookkeeping per node. A block is aligned to its
-// size and starts with a pointer to its arena, so that a node finds its arena
-// from its own address. 32 KB keeps a block and its alignment within what the
-// heap serves itself (larger ones would each be a mapping of their own). The arena lives while any of its nodes does (each
+// The memory of one load: nodes, their text and their names, taken from
+// blocks in order, with no bookkeeping per node. A block is an ordinary heap
+// allocation of 32 KB: the heap serves that size from its own pool and lays
+// such blocks end to end, so a loaded tree is as large on the heap as it is
+// resident (a block aligned to its size, as blocks once were, left a gap of
+// its size beside it). The arena lives while any of its nodes does (each
 // counts as a user, and so does the load while it runs); a node's memory is
 // not reused before the arena goes, which suits a loaded document, read and
 // dropped as a whole.
@@ -59,10 +63,8 @@ public:
     TNodeArena(const TNodeArena&) = delete;
     TNodeArena& operator=(const TNodeArena&) = delete;
 
-    // The arena of a node made from one (kLoaded).
-    static TNodeArena* Of(const void* Node) {
-        return reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(Node) & ~(kBlockSize - 1))->arena;
-    }
+    // The arena of a node made by a load (kLoaded), from its name.
+    static TNodeArena* Of(const TXmlDName* LoadedName) { return static_cast<const TLoadedName*>(LoadedName)->arena; }
 
     // Memory for one node, which becomes a user of the arena.
     void* AllocateNode(size_t Size) {
@@ -90,6 +92,12 @@ public:
     void Reserve(size_t Count, size_t Size);
 
     TLoadedName* NewName(std::string_view Text);
+    // The name of this load's nodes of a kind with a fixed name (text, CDATA
+    // section, comment).
+    TLoadedName* KindName(uint8_t Kind) {
+        TLoadedName* name = kindNames_[KindSlot(Kind)];
+        return name ? name : NewKindName(Kind);
+    }
 
     // A node of this arena has gone (or the load is done), or Count of them.
     void Release(size_t Count = 1) noexcept {
@@ -99,7 +107,6 @@ public:
 
 private:
     struct TBlock {
-        TNodeArena* arena;
         TBlock* next;
     };
     struct TLarge {
@@ -110,6 +117,8 @@ private:
     char* AllocateBytesSlow(size_t Size);
     TBlock* FreshBlock();
     void NewBlock();
+    static int KindSlot(uint8_t Kind) { return Kind == ntText ? 0 : Kind == ntCDATASection ? 1 : 2; }
+    TLoadedName* NewKindName(uint8_t Kind);
     static void* Unpoison(char* P, size_t Size) {
         ASAN_UNPOISON_MEMORY_REGION(P, Size);
         return P;
@@ -122,4 +131,5 @@ private:
     TBlock* spare_ = nullptr;   // reserved, not yet used
     TLarge* large_ = nullptr;
     TLoadedName* names_ = nullptr;
+    TLoadedName* kindNames_[3] = {};
 };

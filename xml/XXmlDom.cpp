@@ -155,7 +155,7 @@ void TXmlDNode::operator delete(TXmlDNode* Node, std::destroying_delete_t) {
 }
 
 void TXmlDNode::DestroyLoaded(TXmlDNode* Node) noexcept {
-    TNodeArena* arena = TNodeArena::Of(Node);
+    TNodeArena* arena = TNodeArena::Of(Node->name_);
     const size_t size = LoadedSize(Node->nodeType_);
     Node->~TXmlDNode();
     // Poisoned, so that a use after free is still caught under ASan.
@@ -293,7 +293,7 @@ inline void TXmlDNode::FinishLoaded(TXmlDNode* N) noexcept {
         DestroyLoaded(N);
         return;
     }
-    TNodeArena* arena = TNodeArena::Of(N);
+    TNodeArena* arena = TNodeArena::Of(N->name_);
     ASAN_POISON_MEMORY_REGION(N, LoadedSize(N->nodeType_));
     arena->Release();
 }
@@ -303,7 +303,7 @@ inline void TXmlDNode::FinishLoaded(TXmlDNode* N) noexcept {
 // heap, and it belongs to Arena.
 inline bool TXmlDNode::IsPlainLoaded(const TXmlDNode* N, const TNodeArena* Arena) {
     return N->RefCount == 1 && (N->flags_ & (kLoaded | kHasLists | kHeapForms)) == kLoaded &&
-           TNodeArena::Of(N) == Arena && (N->nodeType_ == ntElement || !OwnsHeapText(N));
+           TNodeArena::Of(N->name_) == Arena && (N->nodeType_ == ntElement || !OwnsHeapText(N));
 }
 
 // The common teardown, a loaded tree that nobody else holds a part of, in
@@ -315,7 +315,7 @@ inline bool TXmlDNode::IsPlainLoaded(const TXmlDNode* N, const TNodeArena* Arena
 bool TXmlDNode::DropPlainLoadedTree(TXmlDNode* Owner, unsigned Which) {
     TXmlDNode* x = FirstItem(Owner, Which);
     if (!x || !(x->flags_ & kLoaded)) return false;
-    TNodeArena* arena = TNodeArena::Of(x);
+    TNodeArena* arena = TNodeArena::Of(x->name_);
     size_t count = 0;
 #ifdef XML_ARENA_ASAN
     // Freed memory is poisoned, so that a use after free is still caught;
@@ -408,12 +408,14 @@ TXmlDNode*& TXmlDNode::Head(bool Attributes) const {
 }
 
 TXmlDNode* TXmlDNode::ExpandChild() const {
-    TNodeArena* arena = TNodeArena::Of(this);
+    TNodeArena* arena = TNodeArena::Of(name_);
+    const bool cdata = flags_ & kCompactCData;
+    TXmlDName* name = arena->KindName(cdata ? ntCDATASection : ntText);
     arena->Reserve(1, sizeof(TXmlDText));
     void* at = arena->AllocateNode(sizeof(TXmlDText));
     TNodeString text = TNodeString::Adopt(children_.text);
-    TXmlDNode* node = flags_ & kCompactCData ? static_cast<TXmlDNode*>(new (at) TXmlDCDATASection(std::move(text)))
-                                              : new (at) TXmlDText(std::move(text));
+    TXmlDNode* node = cdata ? static_cast<TXmlDNode*>(new (at) TXmlDCDATASection(name, std::move(text)))
+                            : new (at) TXmlDText(name, std::move(text));
     flags_ &= ~kCompactChild;
     children_.first = nullptr;
     node->RefCount = 1;
@@ -424,7 +426,7 @@ TXmlDNode* TXmlDNode::ExpandChild() const {
 }
 
 TXmlDNode* TXmlDNode::ExpandAttributes() const {
-    TNodeArena* arena = TNodeArena::Of(this);
+    TNodeArena* arena = TNodeArena::Of(name_);
     const TPackedAttributes* packed = attributes_.packed;
     arena->Reserve(packed->count, sizeof(TXmlDAttribute));
     // No failure from here on.
@@ -846,8 +848,8 @@ TXmlDNode* TXmlDAttribute::CloneNode() const { return new TXmlDAttribute(name(),
 
 TXmlDCharacterData::TXmlDCharacterData(uint8_t Kind, std::string Name, std::string_view Data)
     : TXmlDNode(Kind, std::move(Name)), data_(Data) {}
-TXmlDCharacterData::TXmlDCharacterData(uint8_t Kind, TNodeString&& Data) noexcept
-    : TXmlDNode(Kind, MakeName(Kind, std::string())), data_(std::move(Data)) {}
+TXmlDCharacterData::TXmlDCharacterData(uint8_t Kind, TXmlDName* LoadedName, TNodeString&& Data) noexcept
+    : TXmlDNode(Kind, LoadedName), data_(std::move(Data)) {}
 
 std::string TXmlDCharacterData::GetNodeValue() const { return std::string(data_.View()); }
 void TXmlDCharacterData::SetNodeValue(const std::string& Value) { data_.Assign(Value); }

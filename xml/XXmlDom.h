@@ -444,7 +444,7 @@ public:
 
 protected:
     TXmlDCharacterData(uint8_t Kind, std::string Name, std::string_view Data);
-    TXmlDCharacterData(uint8_t Kind, TNodeString&& Data) noexcept;
+    TXmlDCharacterData(uint8_t Kind, TXmlDName* LoadedName, TNodeString&& Data) noexcept;
 
 private:
     friend class TXmlDNode;
@@ -461,7 +461,8 @@ public:
 
 private:
     friend class TNodeBuilder;
-    explicit TXmlDComment(TNodeString&& Data) noexcept : TXmlDCharacterData(ntComment, std::move(Data)) {}
+    TXmlDComment(TXmlDName* LoadedName, TNodeString&& Data) noexcept
+        : TXmlDCharacterData(ntComment, LoadedName, std::move(Data)) {}
 };
 
 class TXmlDText : public TXmlDCharacterData {
@@ -474,12 +475,13 @@ public:
 
 protected:
     TXmlDText(uint8_t Kind, std::string Name, std::string_view Data);
-    TXmlDText(uint8_t Kind, TNodeString&& Data) noexcept : TXmlDCharacterData(Kind, std::move(Data)) {}
+    TXmlDText(uint8_t Kind, TXmlDName* LoadedName, TNodeString&& Data) noexcept
+        : TXmlDCharacterData(Kind, LoadedName, std::move(Data)) {}
 
 private:
     friend class TXmlDNode;
     friend class TNodeBuilder;
-    explicit TXmlDText(TNodeString&& Data) noexcept : TXmlDText(ntText, std::move(Data)) {}
+    TXmlDText(TXmlDName* LoadedName, TNodeString&& Data) noexcept : TXmlDText(ntText, LoadedName, std::move(Data)) {}
 };
 
 class TXmlDCDATASection : public TXmlDText {
@@ -493,7 +495,8 @@ public:
 private:
     friend class TXmlDNode;
     friend class TNodeBuilder;
-    explicit TXmlDCDATASection(TNodeString&& Data) noexcept : TXmlDText(ntCDATASection, std::move(Data)) {}
+    TXmlDCDATASection(TXmlDName* LoadedName, TNodeString&& Data) noexcept
+        : TXmlDText(ntCDATASection, LoadedName, std::move(Data)) {}
 };
 
 class TXmlDProcessingInstruction : public TXmlDNode {

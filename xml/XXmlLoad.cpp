@@ -236,16 +236,18 @@ XMLSCAN_INLINE void TNodeBuilder::ChildText(TXmlDNode* Parent, TNodeString&& Tex
         if (Parent->children_.text & TNodeString::kHeap) Parent->flags_ |= TXmlDNode::kHeapForms;
         return;
     }
+    TXmlDName* name = arena_.KindName(IsCData ? ntCDATASection : ntText);
     void* at = Slot(Parent, sizeof(TXmlDText));
-    TXmlDNode* node = IsCData ? static_cast<TXmlDNode*>(new (at) TXmlDCDATASection(std::move(Text)))
-                              : new (at) TXmlDText(std::move(Text));
+    TXmlDNode* node = IsCData ? static_cast<TXmlDNode*>(new (at) TXmlDCDATASection(name, std::move(Text)))
+                              : new (at) TXmlDText(name, std::move(Text));
     Append(Parent, node);
 }
 
 void TNodeBuilder::Comment(TXmlDNode* Parent, std::string_view Data) {
     TNodeString data = Bytes(Data, xmlscan::kNoAmp);
+    TXmlDName* name = arena_.KindName(ntComment);
     void* at = Slot(Parent, sizeof(TXmlDComment));
-    Append(Parent, new (at) TXmlDComment(std::move(data)));
+    Append(Parent, new (at) TXmlDComment(name, std::move(data)));
 }
 
 void TNodeBuilder::Instruction(TXmlDNode* Parent, std::string_view Target, std::string_view Data) {

@@ -637,4 +637,34 @@ TEST(LoaderTest, LoadedNodesMovedBetweenDocuments) {
     EXPECT_EQ(third->GetXml(), "<c><z>three<y>two</y></z></c>");
 }
 
+// A loaded node finds its load's memory through its own name, not through
+// the document: compact texts and packed attributes become nodes of the load
+// that made them also after that load's document is gone, and while the
+// node sits in another load's tree; the new nodes go back with that memory
+// (ASan and LSan check).
+TEST(LoaderTest, CompactFormsBecomeNodesOfTheirOwnLoad) {
+    TRef<TXmlDNode> text, cdata, attributes;
+    auto other = Load("<o>kept</o>");
+    {
+        auto d = Load("<r><t>one</t><c><![CDATA[<two>]]></c><a k='v' l='w &amp; x'/></r>");
+        TXmlDElement* r = d->documentElement();
+        text.Reset(r->FindChild("t"));
+        cdata.Reset(r->FindChild("c"));
+        attributes.Reset(r->FindChild("a"));
+        r->removeChild(cdata.Get());
+        other->documentElement()->appendChild(cdata.Get());
+    }
+    ASSERT_NE(text->firstChild(), nullptr);
+    EXPECT_EQ(text->firstChild()->nodeName(), "#text");
+    EXPECT_EQ(text->firstChild()->GetNodeValue(), "one");
+    ASSERT_NE(cdata->firstChild(), nullptr);
+    EXPECT_EQ(cdata->firstChild()->nodeName(), "#cdata-section");
+    EXPECT_EQ(other->GetXml(), "<o>kept<c><![CDATA[<two>]]></c></o>");
+    ASSERT_NE(attributes->firstAttribute(), nullptr);
+    EXPECT_EQ(attributes->attributes()->length(), 2);
+    EXPECT_EQ(attributes->attributes()->item(1)->GetNodeValue(), "w & x");
+    other.Reset();
+    EXPECT_EQ(cdata->GetText(), "<two>");
+}
+
 }  // namespace
