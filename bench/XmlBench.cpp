@@ -74,7 +74,12 @@ namespace fs = std::filesystem;
 using namespace benchdocs;
 
 // ---------------------------------------------------------------------------
-// The walk: the channels a directory parser would take, as strings.
+// The walk: the channels a directory parser would take, as strings. It is
+// deliberately not the program's walk (news/DirectoryFormats.cpp): written
+// alike for every library from the shapes this benchmark generates, it
+// compares the libraries, not our parsers' rules, and it is not kept in step
+// with those (it has drifted from them already). The program's own walk is
+// measured in the "whole job" rows.
 
 struct TChannel {
     std::string title, description, url;
