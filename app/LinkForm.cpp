@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "app/Utf8.h"
+
 namespace {
 
 // Characters that are invisible, join or reorder what is around them, or
@@ -94,18 +96,9 @@ void AppendEscaped(std::wstring& out, unsigned char byte) {
 }
 
 void AppendEscapedUtf8(std::wstring& out, char32_t c) {
-    if (c < 0x80) return AppendEscaped(out, static_cast<unsigned char>(c));
-    if (c < 0x800) {
-        AppendEscaped(out, static_cast<unsigned char>(0xC0 | (c >> 6)));
-    } else if (c < 0x10000) {
-        AppendEscaped(out, static_cast<unsigned char>(0xE0 | (c >> 12)));
-        AppendEscaped(out, static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
-    } else {
-        AppendEscaped(out, static_cast<unsigned char>(0xF0 | (c >> 18)));
-        AppendEscaped(out, static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
-        AppendEscaped(out, static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
-    }
-    AppendEscaped(out, static_cast<unsigned char>(0x80 | (c & 0x3F)));
+    std::string bytes;
+    AppendUtf8(bytes, c);
+    for (const char b : bytes) AppendEscaped(out, static_cast<unsigned char>(b));
 }
 
 // A decimal IPv4 part: 0 to 255, no leading zero.

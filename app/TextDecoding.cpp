@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "app/Utf8.h"
+
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -197,23 +199,6 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         const auto hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
         return static_cast<char32_t>(hi << 8 | lo);
     };
-    const auto append = [&out](char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
     constexpr char32_t kReplacement = 0xFFFD;
     size_t i = 0;
     for (; i + 1 < bytes.size(); i += 2) {
@@ -221,14 +206,14 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
             const char32_t low = unit(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        append(c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
+        AppendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
     }
-    if (i < bytes.size()) append(kReplacement);
+    if (i < bytes.size()) AppendUtf8(out, kReplacement);
     return out;
 }
 
