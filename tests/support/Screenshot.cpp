@@ -1,6 +1,7 @@
 #include "Screenshot.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -58,10 +59,13 @@ std::string ScreenshotDir() {
     return dir;
 }
 
-bool SaveWindowShot(HWND window, const std::string& path) {
-    RECT r;
-    if (!GetWindowRect(window, &r)) return false;
-    const int w = r.right - r.left, h = r.bottom - r.top;
+namespace {
+
+// What the screen shows in `area` (screen coordinates) as a device-
+// independent bitmap of `bitCount` bits a pixel, its rows from the top or
+// from the bottom; false when it cannot be had.
+bool CopyScreen(const RECT& area, WORD bitCount, bool topDown, BITMAPINFOHEADER& bi, std::vector<char>& pixels) {
+    const int w = area.right - area.left, h = area.bottom - area.top;
     if (w <= 0 || h <= 0) return false;
     const platform::TWindowDC screen(nullptr);
     const platform::TMemoryDC mem(CreateCompatibleDC(screen.Get()));
@@ -69,22 +73,29 @@ bool SaveWindowShot(HWND window, const std::string& path) {
     if (!screen || !mem || !bmp) return false;
     {
         const platform::TSelectObject into(mem.Get(), bmp.Get());
-        BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), r.left, r.top, SRCCOPY);
+        BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), area.left, area.top, SRCCOPY);
     }
-
-    BITMAPINFOHEADER bi{};
+    bi = {};
     bi.biSize = sizeof bi;
     bi.biWidth = w;
-    bi.biHeight = h;  // bottom-up, as BMP files store it
+    bi.biHeight = topDown ? -h : h;
     bi.biPlanes = 1;
-    bi.biBitCount = 24;
+    bi.biBitCount = bitCount;
     bi.biCompression = BI_RGB;
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
-    const int lines = GetDIBits(mem.Get(), bmp.Get(), 0, static_cast<UINT>(h), pixels.data(),
-                                reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
-    if (lines != h) return false;
+    const size_t stride = (static_cast<size_t>(w) * bitCount / 8 + 3) & ~size_t{3};
+    pixels.assign(stride * static_cast<size_t>(h), 0);
+    return GetDIBits(mem.Get(), bmp.Get(), 0, static_cast<UINT>(h), pixels.data(),
+                     reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS) == h;
+}
 
+}  // namespace
+
+bool SaveWindowShot(HWND window, const std::string& path) {
+    RECT r;
+    BITMAPINFOHEADER bi;
+    std::vector<char> pixels;
+    // Bottom-up, as BMP files store it.
+    if (!GetWindowRect(window, &r) || !CopyScreen(r, 24, false, bi, pixels)) return false;
     BITMAPFILEHEADER bf{};
     bf.bfType = 0x4D42;  // "BM"
     bf.bfOffBits = sizeof bf + sizeof bi;
@@ -100,27 +111,12 @@ bool SaveWindowShot(HWND window, const std::string& path) {
 bool ScreenShowsInk(HWND window, const RECT& area) {
     POINT corner{area.left, area.top};
     if (!ClientToScreen(window, &corner)) return false;
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    if (w <= 0 || h <= 0) return false;
-    const platform::TWindowDC screen(nullptr);
-    const platform::TMemoryDC mem(CreateCompatibleDC(screen.Get()));
-    const platform::TBitmap bmp(CreateCompatibleBitmap(screen.Get(), w, h));
-    if (!screen || !mem || !bmp) return false;
-    {
-        const platform::TSelectObject into(mem.Get(), bmp.Get());
-        BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), corner.x, corner.y, SRCCOPY);
-    }
-    BITMAPINFOHEADER bi{};
-    bi.biSize = sizeof bi;
-    bi.biWidth = w;
-    bi.biHeight = -h;
-    bi.biPlanes = 1;
-    bi.biBitCount = 32;
-    bi.biCompression = BI_RGB;
-    std::vector<DWORD> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    if (GetDIBits(mem.Get(), bmp.Get(), 0, static_cast<UINT>(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi),
-                  DIB_RGB_COLORS) != h)
-        return false;
+    const RECT onScreen{corner.x, corner.y, corner.x + (area.right - area.left), corner.y + (area.bottom - area.top)};
+    BITMAPINFOHEADER bi;
+    std::vector<char> bytes;
+    if (!CopyScreen(onScreen, 32, true, bi, bytes)) return false;
+    std::vector<DWORD> pixels(bytes.size() / sizeof(DWORD));
+    std::memcpy(pixels.data(), bytes.data(), pixels.size() * sizeof(DWORD));
     for (const DWORD p : pixels)
         if ((p & 0xFFFFFF) != (pixels.front() & 0xFFFFFF)) return true;
     return false;
