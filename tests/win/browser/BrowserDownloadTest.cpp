@@ -99,15 +99,3 @@ TEST(BrowserDownload, ADirectorySavedByNotepadIsListed) {
     EXPECT_STREQ(status, "3 channels");
     EXPECT_TRUE(testutil::Shot(browser->Handle(), "browser-directory-saved-by-notepad"));
 }
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    Application().Initialize();
-    RegisterSidebarChangeMessage();
-    RegisterHiddenWindowClass();
-    XMLNewsInitialize();
-    const int rc = RUN_ALL_TESTS();
-    XMLNewsFinalize();
-    UnregisterHiddenWindowClass();
-    return rc;
-}

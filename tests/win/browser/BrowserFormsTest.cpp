@@ -1038,13 +1038,3 @@ TEST(SortImages, TheSubscribedMarkFollowsTheTriangles) {
     const platform::TImageList empty(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1));
     EXPECT_THROW(AddSubscribedImage(empty.Get()), std::logic_error);
 }
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    Application().Initialize();
-    RegisterSidebarChangeMessage();
-    RegisterHiddenWindowClass();
-    const int rc = RUN_ALL_TESTS();
-    UnregisterHiddenWindowClass();
-    return rc;
-}

@@ -630,15 +630,3 @@ TEST(PreviewResources, TheCountsSeeWhatIsMadeMeanwhile) {
     EXPECT_GE(during.user, before.user + kEach);
     EXPECT_GE(during.threads, before.threads + kEach);
 }
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    Application().Initialize();
-    RegisterSidebarChangeMessage();
-    RegisterHiddenWindowClass();
-    XMLNewsInitialize();
-    const int rc = RUN_ALL_TESTS();
-    XMLNewsFinalize();
-    UnregisterHiddenWindowClass();
-    return rc;
-}

@@ -406,12 +406,3 @@ TEST_F(PreviewReader, ColumnsFollowTheWindowAndKeepTheUsersWidths) {
     EXPECT_EQ(Width(p, kDescription), description);
     EXPECT_EQ(Width(p, kTitle) + othersWidth(), ListClientWidth(p));
 }
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    Application().Initialize();
-    XMLNewsInitialize();
-    const int rc = RUN_ALL_TESTS();
-    XMLNewsFinalize();
-    return rc;
-}
