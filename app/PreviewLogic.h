@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/LinkForm.h"
+#include "app/FeedDates.h"
 #include "app/PreviewText.h"
 #include "app/TextDecoding.h"
 #include "download/FetchWatch.h"

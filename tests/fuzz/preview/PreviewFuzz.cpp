@@ -12,6 +12,7 @@
 // - a channel lists at most the most items a preview lists, and its newest
 //   date is the newest of its items'.
 #include "app/PreviewLogic.h"
+#include "app/FeedDates.h"
 #include "app/PreviewText.h"
 #include "news/XMLNews.h"
 #include "xml/XStream.h"

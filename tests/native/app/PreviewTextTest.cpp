@@ -1,6 +1,7 @@
 // The preview's text rules: character references, HTML made plain text,
 // one-line cells, dates in the notations feeds use, their order and the age
 // of the newest item.
+#include "app/FeedDates.h"
 #include "app/PreviewText.h"
 
 #include <gtest/gtest.h>
