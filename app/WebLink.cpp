@@ -6,7 +6,7 @@
 #include <shlwapi.h>
 #include <urlmon.h>
 
-#include <memory>
+#include "platform/Com.h"
 
 namespace {
 
@@ -30,26 +30,24 @@ std::wstring_view WithoutBrackets(std::wstring_view host) {
 
 bool SystemReadsAlike(const TWebLink& link) {
     if (link.Url.empty()) return false;
-    IUri* uri = nullptr;
+    IUri* made = nullptr;
     // As written: the host is compared with ours as it stands.
-    if (FAILED(CreateUri(link.Url.c_str(), Uri_CREATE_NO_CANONICALIZE | Uri_CREATE_NO_DECODE_EXTRA_INFO, 0, &uri)))
+    if (FAILED(CreateUri(link.Url.c_str(), Uri_CREATE_NO_CANONICALIZE | Uri_CREATE_NO_DECODE_EXTRA_INFO, 0, &made)))
         return false;
-    const std::unique_ptr<IUri, void (*)(IUri*)> owned(uri, [](IUri* u) { u->Release(); });
+    const platform::TComPtr<IUri> uri(made);
     DWORD scheme = 0, port = 0, hostType = Uri_HOST_UNKNOWN;
-    BSTR host = nullptr, userInfo = nullptr;
-    const bool read = SUCCEEDED(uri->GetScheme(&scheme)) && SUCCEEDED(uri->GetPort(&port)) &&
-                      SUCCEEDED(uri->GetHostType(&hostType)) && SUCCEEDED(uri->GetHost(&host)) &&
-                      SUCCEEDED(uri->GetUserInfo(&userInfo));
-    const std::wstring_view hostText(host ? host : L"", host ? SysStringLen(host) : 0);
-    const bool userless = !userInfo || SysStringLen(userInfo) == 0;
+    BSTR hostMade = nullptr, userInfoMade = nullptr;
+    const bool read = SUCCEEDED(uri.Get()->GetScheme(&scheme)) && SUCCEEDED(uri.Get()->GetPort(&port)) &&
+                      SUCCEEDED(uri.Get()->GetHostType(&hostType)) && SUCCEEDED(uri.Get()->GetHost(&hostMade)) &&
+                      SUCCEEDED(uri.Get()->GetUserInfo(&userInfoMade));
+    const platform::TBstr host(hostMade), userInfo(userInfoMade);
+    const std::wstring_view hostText(host ? host.Get() : L"", SysStringLen(host.Get()));
+    const bool userless = SysStringLen(userInfo.Get()) == 0;
     const bool ipv6 = !link.Host.empty() && link.Host.front() == L'[';
-    const bool alike = read && scheme == static_cast<DWORD>(link.Https ? URL_SCHEME_HTTPS : URL_SCHEME_HTTP) &&
-                       port == (link.Port ? link.Port : link.Https ? 443u : 80u) && userless &&
-                       hostType != Uri_HOST_UNKNOWN && (hostType == Uri_HOST_IPV6) == ipv6 && !hostText.empty() &&
-                       WithoutBrackets(hostText) == WithoutBrackets(link.Host);
-    SysFreeString(host);
-    SysFreeString(userInfo);
-    return alike;
+    return read && scheme == static_cast<DWORD>(link.Https ? URL_SCHEME_HTTPS : URL_SCHEME_HTTP) &&
+           port == (link.Port ? link.Port : link.Https ? 443u : 80u) && userless && hostType != Uri_HOST_UNKNOWN &&
+           (hostType == Uri_HOST_IPV6) == ipv6 && !hostText.empty() &&
+           WithoutBrackets(hostText) == WithoutBrackets(link.Host);
 }
 
 TWebLink OpenableWebLink(std::wstring_view link) {
@@ -62,6 +60,10 @@ TWebLink OpenableWebLink(std::wstring_view link) {
 }
 
 bool OpenInDefaultBrowser(const std::wstring& url) {
+    // The shell may hand the URL to a handler that is a COM object, and
+    // Windows asks for the caller's thread to be in an apartment for that;
+    // nothing else on the window's thread keeps one open.
+    const platform::TComApartment apartment;
     const HINSTANCE r = ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(r) > 32;
 }

@@ -19,6 +19,6 @@ TWebLink OpenableWebLink(std::wstring_view link);
 // literal) and port (80 or 443 when it has none), and no user name.
 bool SystemReadsAlike(const TWebLink& link);
 
-// Hands `url` to the default browser, unchanged (the shell's "open"); false
-// when it could not.
+// Hands `url` to the default browser, unchanged (the shell's "open"), from
+// a COM apartment held for the call; false when it could not.
 bool OpenInDefaultBrowser(const std::wstring& url);

@@ -2,12 +2,15 @@
 // with the system's host conversion and URL parser, a link the parser reads
 // otherwise refused, and the default browser handed exactly the string the
 // status line shows (a small program registered as the http and https
-// handler writes down what the shell gave it).
+// handler writes down what the shell gave it), from a thread in any COM
+// apartment or none.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "WebLinkCases.h"
 #include "WinTestUtil.h"
@@ -103,10 +106,36 @@ private:
     Saved saved_[2] = {{"http", {}}, {"https", {}}};
 };
 
+// The url_sink program as the default browser: Open hands it a link and
+// returns what it wrote down ("" when it wrote nothing in 20 s).
+class SinkBrowser {
+public:
+    SinkBrowser()
+        : dir_("weblink"),
+          output_(dir_.Path() + "opened.txt"),
+          handlers_("\"" + testutil::BinDir() + "url_sink.exe\" \"" + output_ + "\" \"%1\"") {}
+
+    std::string Open(const std::wstring& url) {
+        DeleteFileA(output_.c_str());
+        if (!OpenInDefaultBrowser(url)) return "(the shell refused it)";
+        std::string got;
+        testutil::PumpUntil(
+            [&] {
+                got = testutil::ReadFileText(output_);
+                return !got.empty();
+            },
+            20000);
+        return got;
+    }
+
+private:
+    testutil::TempDir dir_;
+    std::string output_;
+    UrlHandlers handlers_;
+};
+
 TEST(WebLinks, TheBrowserIsGivenExactlyTheStringShown) {
-    testutil::TempDir dir("weblink");
-    const std::string output = dir.Path() + "opened.txt";
-    UrlHandlers handlers("\"" + testutil::BinDir() + "url_sink.exe\" \"" + output + "\" \"%1\"");
+    SinkBrowser browser;
     const wchar_t* const links[] = {
         L"http://example.com/a?b=c&d=e#frag",
         L"HTTPS://Example.COM:8443/x",
@@ -118,17 +147,39 @@ TEST(WebLinks, TheBrowserIsGivenExactlyTheStringShown) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(link)));
         const TWebLink l = OpenableWebLink(link);
         ASSERT_NE(l.Url, L"") << l.Refusal;
-        DeleteFileA(output.c_str());
-        ASSERT_TRUE(OpenInDefaultBrowser(l.Url));
+        EXPECT_EQ(browser.Open(l.Url), platform::Narrow(l.Url, CP_UTF8) + "\n");
+    }
+}
+
+// The hand-off joins a COM apartment for the call: from a thread in none, in
+// a single-threaded or in the multi-threaded one, the link is opened and the
+// thread is left in the apartment it was in.
+TEST(WebLinks, OpeningLeavesTheThreadsApartmentAsItFoundIt) {
+    SinkBrowser browser;
+    const std::wstring url = L"http://example.com/apartment";
+    const DWORD starts[] = {0, COINIT_APARTMENTTHREADED, COINIT_MULTITHREADED};
+    for (const DWORD start : starts) {
+        SCOPED_TRACE(start == 0 ? "none" : start == COINIT_MULTITHREADED ? "multi-threaded" : "single-threaded");
+        // The apartment type, or -1 for a thread in none (the first
+        // single-threaded apartment of a process is its main one).
+        auto apartment = [] {
+            APTTYPE type{};
+            APTTYPEQUALIFIER qualifier{};
+            if (CoGetApartmentType(&type, &qualifier) != S_OK) return -1;
+            return static_cast<int>(type == APTTYPE_MAINSTA ? APTTYPE_STA : type);
+        };
+        int before = 0, after = 0;
         std::string got;
-        const bool written = testutil::PumpUntil(
-            [&] {
-                got = testutil::ReadFileText(output);
-                return !got.empty();
-            },
-            20000);
-        ASSERT_TRUE(written) << "the handler wrote nothing";
-        EXPECT_EQ(got, platform::Narrow(l.Url, CP_UTF8) + "\n");
+        std::thread([&] {
+            const bool joined = start != 0 && SUCCEEDED(CoInitializeEx(nullptr, start));
+            before = apartment();
+            got = browser.Open(url);
+            after = apartment();
+            if (joined) CoUninitialize();
+        }).join();
+        EXPECT_EQ(before, start == 0 ? -1 : start == COINIT_MULTITHREADED ? APTTYPE_MTA : APTTYPE_STA);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(got, "http://example.com/apartment\n");
     }
 }
 
