@@ -161,11 +161,13 @@ TEST(WebLinks, OpeningLeavesTheThreadsApartmentAsItFoundIt) {
     for (const DWORD start : starts) {
         SCOPED_TRACE(start == 0 ? "none" : start == COINIT_MULTITHREADED ? "multi-threaded" : "single-threaded");
         // The apartment type, or -1 for a thread in none (the first
-        // single-threaded apartment of a process is its main one).
+        // single-threaded apartment of a process is its main one; a thread
+        // that joined none counts as in the multi-threaded one, implicitly,
+        // once another thread has joined that).
         auto apartment = [] {
             APTTYPE type{};
             APTTYPEQUALIFIER qualifier{};
-            if (CoGetApartmentType(&type, &qualifier) != S_OK) return -1;
+            if (CoGetApartmentType(&type, &qualifier) != S_OK || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA) return -1;
             return static_cast<int>(type == APTTYPE_MAINSTA ? APTTYPE_STA : type);
         };
         int before = 0, after = 0;
