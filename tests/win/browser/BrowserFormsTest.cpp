@@ -18,6 +18,7 @@
 #include "BrowserFixture.h"
 #include "ClipboardUtil.h"
 #include "LookfarTexts.h"
+#include "Screenshot.h"
 #include "SidebarTestUtil.h"
 #include "WinTestUtil.h"
 #include "WindowDriver.h"
@@ -1063,7 +1064,8 @@ std::wstring StoredWide(const std::wstring& tab, const wchar_t* name) {
 TEST_F(BrowserForms, ACyrillicTitleIsShownEditedAndStoredAsTheUserTypedIt) {
     const std::wstring title = L"\u041D\u043E\u0432\u043E\u0441\u0442\u0438 \u043D\u0430\u0443\u043A\u0438";
     const std::wstring url = L"http://science.example/\u043B\u0435\u043D\u0442\u0430.xml";
-    const std::wstring edited = title + L" (\u043C\u043E\u0438) \u79D1\u5B66 \U0001F326";
+    const std::wstring edited =
+        title + L" (\u043C\u043E\u0438) \u79D1\u5B66 \u0641\u0627\u0631\u0633\u06CC \u00C9t\u00E9 \U0001F326";
     parser_.Add(platform::WideToUtf8(title), "", platform::WideToUtf8(url));
     Open();
     Select(RowOfRecord(parser_, platform::WideToUtf8(title)));
@@ -1075,6 +1077,7 @@ TEST_F(BrowserForms, ACyrillicTitleIsShownEditedAndStoredAsTheUserTypedIt) {
         shownTitle = testutil::TextOfW(edTitle);
         shownURL = testutil::TextOfW(edURL);
         SendMessageW(edTitle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(edited.c_str()));
+        testutil::Shot(h, "browser-subscribe-dialog-titles-in-several-scripts");
         PostKey(edTitle, VK_RETURN);
     });
     SetFocus(List());
@@ -1135,3 +1138,38 @@ TEST_F(BrowserForms, AChannelThatIsNotAtAnHttpAddressIsRefusedWithABox) {
     EXPECT_EQ(testutil::StoredSidebarTabs(), before);
     EXPECT_EQ(notices, 0);
 }
+
+// The dialog's boxes are wide-character controls made in the template's
+// places: the same ids and styles, each right after its label (which is what
+// the label's accelerator moves the focus to), the title box first in the tab
+// order, and text in any script kept whole.
+TEST(AddFeedsDialog, TheBoxesAreWideControlsInTheTemplatesPlaces) {
+    auto dlg = platform::CreateForm<TfrmAddFeeds>();
+    const HWND edTitle = dlg->Item(IDC_EDTITLE), edURL = dlg->Item(IDC_EDURL);
+    ASSERT_TRUE(edTitle && edURL);
+    EXPECT_TRUE(IsWindowUnicode(edTitle));
+    EXPECT_TRUE(IsWindowUnicode(edURL));
+    EXPECT_EQ(testutil::ClassOf(edTitle), "Edit");
+    EXPECT_EQ(GetWindow(dlg->Item(IDC_LABEL2), GW_HWNDNEXT), edTitle);
+    EXPECT_EQ(GetWindow(dlg->Item(IDC_LABEL3), GW_HWNDNEXT), edURL);
+    EXPECT_EQ(GetNextDlgTabItem(dlg->Handle(), dlg->Item(IDCANCEL), FALSE), edTitle);
+    EXPECT_TRUE(GetWindowLongPtrW(edURL, GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(GetWindowLongPtrW(edTitle, GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(GetWindowLongPtrW(edTitle, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(SendMessageW(edTitle, WM_GETFONT, 0, 0), SendMessageW(dlg->Handle(), WM_GETFONT, 0, 0));
+
+    // UTF-8 in and out, every character kept (a lone surrogate too); text
+    // that is not UTF-8 was never decoded and is read in the ANSI code page.
+    const std::string texts[] = {
+        "plain", "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8", "\xE7\xA7\x91\xE5\xAD\xA6",
+        "\xF0\x9F\x8C\xA6 sun", "\xED\xA0\xBD half",
+    };
+    for (const std::string& t : texts) {
+        dlg->SetItemTextUtf8(IDC_EDTITLE, t);
+        EXPECT_EQ(dlg->ItemTextUtf8(IDC_EDTITLE), t);
+        EXPECT_EQ(testutil::TextOfW(edTitle), platform::Utf8ToWide(t));
+    }
+    dlg->SetItemTextUtf8(IDC_EDTITLE, "\xC4pfel");
+    EXPECT_EQ(testutil::TextOfW(edTitle), platform::Widen("\xC4pfel", CP_ACP));
+}
+
