@@ -81,12 +81,17 @@ void FillRow(const TChannelRec* rec, bool marked, TItem& item) {
 
 // The tip of a row: a row whose text is cut short comes with that text in
 // the buffer, and the note goes on a line of its own below it.
+void PutWide(char* buffer, int size, const std::wstring& text) { lstrcpynA(buffer, Narrow(text).c_str(), size); }
+void PutWide(wchar_t* buffer, int size, const std::wstring& text) { lstrcpynW(buffer, text.c_str(), size); }
+
 template <class TTip>
 void FillTip(TTip& tip, const std::string& note) {
     if (note.empty() || !tip.pszText || tip.cchTextMax <= 0) return;
+    // The note names tabs, whose titles the configuration holds in UTF-8.
+    const std::wstring wide = platform::Utf8ToWide(note);
     const int used = (tip.dwFlags & LVGIT_UNFOLDED) ? 0 : TextLength(tip.pszText);
-    if (used == 0) return PutText(tip.pszText, tip.cchTextMax, note);
-    if (used + 2 < tip.cchTextMax) PutText(tip.pszText + used, tip.cchTextMax - used, "\r\n" + note);
+    if (used == 0) return PutWide(tip.pszText, tip.cchTextMax, wide);
+    if (used + 2 < tip.cchTextMax) PutWide(tip.pszText + used, tip.cchTextMax - used, L"\r\n" + wide);
 }
 
 }  // namespace
@@ -360,7 +365,7 @@ void TfrmBrowser::mnuSubscribeClick() {
 void TfrmBrowser::Subscribe(const std::string& recordTitle, const std::string& recordURL) {
     std::string title = recordTitle;
     const std::string url = recordURL;
-    if (!ShowAddFeedsDialog(title, url)) return;
+    if (!SubscribeAllowed(url) || !ShowAddFeedsDialog(title, url)) return;
     try {
         SubscribeChannel(*configuration_, title, url);
     } catch (...) {

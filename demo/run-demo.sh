@@ -1,7 +1,8 @@
 #!/bin/sh
 # The demo: runs the suite under Wine in a private prefix inside the build tree
 # and shows what it did.
-#   run-demo.sh [FORMAT]     FORMAT: rssfeeds (default), rss, opml or ocs
+#   run-demo.sh [FORMAT]     FORMAT: rssfeeds (default), rss, opml, ocs or
+#                            folders (OPML in folders, titles in several scripts)
 # With a display, Lookfar opens on it and the demo waits until you close the
 # browser window. Without one, it runs on a private Xvfb display and drives one
 # subscription by itself, saving screenshots.
@@ -15,7 +16,8 @@ case $format in
     rss)      file=rss.xml ;;
     opml)     file=opml.xml ;;
     ocs)      file=ocs.rdf ;;
-    *) echo "unknown format '$format': use rssfeeds, rss, opml or ocs" >&2; exit 2 ;;
+    folders)  file=folders.xml ;;
+    *) echo "unknown format '$format': use rssfeeds, rss, opml, ocs or folders" >&2; exit 2 ;;
 esac
 mkdir -p "$out"
 rm -f "$out"/*.png "$out/port" "$out/listener.txt"
@@ -146,7 +148,16 @@ else
 fi
 
 echo "== The sidebar's tab list, read back from the registry"
-wine reg query 'HKCU\Software\Vellomark\Tallyrail\Tabs' /s </dev/null 2>/dev/null | tr -d '\r' | sed '/^$/d' > "$out/tabs.txt" || true
+# Exported, not queried: reg query writes in the console's 8-bit code page,
+# which has no letters for most scripts; the export is UTF-16, every character
+# as stored, and is shown here in UTF-8.
+rm -f "$out/tabs.reg"
+wine reg export 'HKCU\Software\Vellomark\Tallyrail\Tabs' 'Z:'"$(echo "$out/tabs.reg" | tr / '\\')" /y </dev/null >/dev/null 2>&1 || true
+if [ -s "$out/tabs.reg" ]; then
+    iconv -f UTF-16 -t UTF-8 "$out/tabs.reg" | tr -d '\r' | sed '/^$/d; /^Windows Registry Editor/d' > "$out/tabs.txt"
+else
+    echo "(no tabs)" > "$out/tabs.txt"
+fi
 cat "$out/tabs.txt"
 if [ -s "$out/listener.txt" ]; then
     echo "== What the stand-in sidebar heard (its last reading)"

@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 #include "platform/WideText.h"
 
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -9,9 +11,16 @@ std::string KeyPath(std::string_view path) {
     return std::string(path);
 }
 
+std::wstring KeyPath(std::wstring_view path) {
+    while (!path.empty() && path.front() == L'\\') path.remove_prefix(1);
+    return std::wstring(path);
+}
+
 std::string Quote(std::string_view name) {
     return name.empty() ? std::string("(default)") : "\"" + std::string(name) + "\"";
 }
+
+std::string Quote(std::wstring_view name) { return Quote(Narrow(name)); }
 
 }  // namespace
 
@@ -33,6 +42,70 @@ TRegKey TRegKey::OpenRead(HKEY root, std::string_view path, REGSAM extraAccess) 
     HKEY h = nullptr;
     const LONG rc = RegOpenKeyExA(root, p.c_str(), 0, KEY_READ | extraAccess, &h);
     return rc == ERROR_SUCCESS ? TRegKey(h) : TRegKey();
+}
+
+TRegKey TRegKey::Open(HKEY root, std::wstring_view path, bool create, REGSAM extraAccess) {
+    const std::wstring p = KeyPath(path);
+    HKEY h = nullptr;
+    LONG rc;
+    if (create) {
+        rc = RegCreateKeyExW(root, p.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                             KEY_READ | KEY_WRITE | extraAccess, nullptr, &h, nullptr);
+    } else {
+        rc = RegOpenKeyExW(root, p.c_str(), 0, KEY_READ | KEY_WRITE | extraAccess, &h);
+    }
+    return rc == ERROR_SUCCESS ? TRegKey(h) : TRegKey();
+}
+
+TRegKey TRegKey::OpenRead(HKEY root, std::wstring_view path, REGSAM extraAccess) {
+    const std::wstring p = KeyPath(path);
+    HKEY h = nullptr;
+    const LONG rc = RegOpenKeyExW(root, p.c_str(), 0, KEY_READ | extraAccess, &h);
+    return rc == ERROR_SUCCESS ? TRegKey(h) : TRegKey();
+}
+
+DWORD TRegKey::ValueType(std::wstring_view name) const {
+    const std::wstring n(name);
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(Get(), n.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        return REG_NONE;
+    return type;
+}
+
+bool TRegKey::ValueExists(std::wstring_view name) const {
+    const std::wstring n(name);
+    return RegQueryValueExW(Get(), n.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::wstring TRegKey::ReadString(std::wstring_view name) const {
+    const std::wstring n(name);
+    for (;;) {
+        DWORD type = REG_NONE, size = 0;
+        if (RegQueryValueExW(Get(), n.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0)
+            return {};
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            throw ERegistry("Invalid data type for " + Quote(name));
+        std::vector<BYTE> data(size);
+        DWORD got = size;
+        const LONG rc = RegQueryValueExW(Get(), n.c_str(), nullptr, &type, data.data(), &got);
+        if (rc == ERROR_MORE_DATA) continue;  // grew between the two calls
+        if (rc != ERROR_SUCCESS) return {};
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            throw ERegistry("Invalid data type for " + Quote(name));
+        std::wstring s(got / sizeof(wchar_t), L'\0');
+        if (!s.empty()) std::memcpy(s.data(), data.data(), s.size() * sizeof(wchar_t));
+        // Stored strings normally carry their terminator; cut at the first NUL.
+        const auto nul = s.find(L'\0');
+        if (nul != std::wstring::npos) s.resize(nul);
+        return s;
+    }
+}
+
+void TRegKey::WriteString(std::wstring_view name, std::wstring_view value) {
+    const std::wstring n(name), v(value);
+    const LONG rc = RegSetValueExW(Get(), n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                                   static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+    if (rc != ERROR_SUCCESS) throw ERegistry("Failed to set data for " + Quote(name));
 }
 
 DWORD TRegKey::ValueType(std::string_view name) const {
@@ -145,25 +218,57 @@ std::vector<std::string> TRegKey::SubkeyNames() const {
     return names;
 }
 
+std::vector<std::wstring> TRegKey::SubkeyNamesW() const {
+    std::vector<std::wstring> names;
+    DWORD count = 0, maxLen = 0;
+    if (RegQueryInfoKeyW(Get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    std::wstring buf(maxLen + 1, L'\0');
+    for (DWORD i = 0;; ++i) {
+        DWORD len = static_cast<DWORD>(buf.size());
+        const LONG rc = RegEnumKeyExW(Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA) {  // a longer name appeared since the query
+            buf.resize(buf.size() * 2);
+            --i;
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) break;
+        names.emplace_back(buf.data(), len);
+    }
+    return names;
+}
+
 bool TRegKey::Rename(std::string_view newName) {
-    if (!key_ || newName.empty()) return false;
     // The rename call takes wide text only; names here are ANSI.
     const std::wstring wide = Widen(newName);
-    if (wide.empty()) return false;
-    return RegRenameKey(Get(), nullptr, wide.c_str()) == ERROR_SUCCESS;
+    return Rename(std::wstring_view(wide));
+}
+
+bool TRegKey::Rename(std::wstring_view newName) {
+    if (!key_ || newName.empty()) return false;
+    const std::wstring n(newName);
+    return RegRenameKey(Get(), nullptr, n.c_str()) == ERROR_SUCCESS;
 }
 
 bool RegDeleteTreeRecursive(HKEY root, std::string_view path, REGSAM extraAccess) {
     const std::string p = KeyPath(path);
     if (p.empty()) return false;  // never wipe a whole root
+    const std::wstring wide = Widen(p);
+    return !wide.empty() && RegDeleteTreeRecursive(root, std::wstring_view(wide), extraAccess);
+}
+
+bool RegDeleteTreeRecursive(HKEY root, std::wstring_view path, REGSAM extraAccess) {
+    const std::wstring p = KeyPath(path);
+    if (p.empty()) return false;  // never wipe a whole root
     {
-        TRegKey key = TRegKey::Open(root, p, false, extraAccess);
+        TRegKey key = TRegKey::Open(root, std::wstring_view(p), false, extraAccess);
         if (!key) return false;
-        for (const std::string& sub : key.SubkeyNames())
-            RegDeleteTreeRecursive(key.Get(), sub, extraAccess);
+        for (const std::wstring& sub : key.SubkeyNamesW())
+            RegDeleteTreeRecursive(key.Get(), std::wstring_view(sub), extraAccess);
     }
-    const LONG rc = extraAccess ? RegDeleteKeyExA(root, p.c_str(), extraAccess, 0)
-                                : RegDeleteKeyA(root, p.c_str());
+    const LONG rc = extraAccess ? RegDeleteKeyExW(root, p.c_str(), extraAccess, 0)
+                                : RegDeleteKeyW(root, p.c_str());
     return rc == ERROR_SUCCESS;
 }
 

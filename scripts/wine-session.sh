@@ -69,6 +69,54 @@ wine_link_fonts() {
     for _wf_font in "$WINE_FONTS_DIR"/*; do
         ln -sf "$_wf_font" "$WINEPREFIX/drive_c/windows/Fonts/"
     done
+    wine_font_fallback
+}
+
+# wine_font_fallback: Tahoma holds Latin, Greek, Cyrillic, Arabic and Hebrew,
+# not Chinese, Japanese or Korean: without a font to fall back on, titles in
+# those show as boxes. Links the fallback fonts (packages fonts-wqy-microhei
+# and fonts-dejavu-core) into the prefix and tells Wine about them in one
+# registry import: GDI's font linking (SystemLink), which static texts and
+# list views draw through, and the Windows CJK fonts' names replaced by
+# WenQuanYi Micro Hei, which is where the edit controls' script fallback looks.
+WINE_CJK_FONT=${WINE_CJK_FONT:-/usr/share/fonts/truetype/wqy/wqy-microhei.ttc}
+WINE_CJK_FACE="WenQuanYi Micro Hei"
+WINE_EXTRA_FONT=${WINE_EXTRA_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
+WINE_EXTRA_FACE="DejaVu Sans"
+wine_font_fallback() {
+    _ff_links=""
+    for _ff_pair in "$WINE_CJK_FONT|$WINE_CJK_FACE" "$WINE_EXTRA_FONT|$WINE_EXTRA_FACE"; do
+        _ff_file=${_ff_pair%%|*}
+        if [ ! -f "$_ff_file" ]; then
+            echo "note: $_ff_file missing (scripts/setup.sh installs it): some scripts show as boxes" >&2
+            continue
+        fi
+        ln -sf "$_ff_file" "$WINEPREFIX/drive_c/windows/Fonts/"
+        # SystemLink entries are "FILE,FACE", the file by its name alone.
+        _ff_links="$_ff_links${_ff_file##*/},${_ff_pair#*|}|"
+    done
+    [ -n "$_ff_links" ] || return 0
+    # REG_MULTI_SZ as REGEDIT4 writes it: each 8-bit string ended by a NUL,
+    # and one more NUL at the end.
+    _ff_hex=$( (printf '%s' "$_ff_links" | tr '|' '\000'; printf '\000') |
+              od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
+    _ff_reg="$WINEPREFIX/font-fallback.reg"
+    {
+        printf 'REGEDIT4\r\n\r\n'
+        printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
+        for _ff_base in Tahoma "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2"; do
+            printf '"%s"=hex(7):%s\r\n' "$_ff_base" "$_ff_hex"
+        done
+        if [ -f "$WINE_CJK_FONT" ]; then
+            printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+            for _ff_name in SimSun NSimSun "MS Song" "Microsoft YaHei" "Microsoft JhengHei" PMingLiU MingLiU \
+                "MS UI Gothic" "MS Gothic" "MS Mincho" Gulim Batang "Malgun Gothic" Meiryo; do
+                printf '"%s"="%s"\r\n' "$_ff_name" "$WINE_CJK_FACE"
+            done
+        fi
+    } >"$_ff_reg"
+    wine reg import "$_ff_reg" </dev/null >/dev/null 2>&1 ||
+        echo "note: the font fallback was not imported into $WINEPREFIX" >&2
 }
 
 # wine_stop: stops the wineserver of WINEPREFIX and every Wine process in it.

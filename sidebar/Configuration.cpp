@@ -111,7 +111,7 @@ void TConfiguration::LookUpSidebarPath() {
     if (!key) return;
     const TRegValueType type = key->ValueType("");
     if (type == TRegValueType::String || type == TRegValueType::ExpandString)
-        sidebarPath_ = key->ReadString("");
+        sidebarPath_ = key->ReadAnsiString("");
 }
 
 void TConfiguration::SetCurrentTabId(int32_t index) noexcept {

@@ -20,6 +20,7 @@ inline constexpr char kTabsNewKeyName[] = "Tabs.new";
 inline constexpr char kTabsOldKeyName[] = "Tabs.old";
 inline constexpr char kTabsDelKeyName[] = "Tabs.del";
 
+// Text is UTF-8, as the registry's wide-character functions store it.
 struct TSidebarTab {
     std::string Title;
     std::string URL;
@@ -68,7 +69,8 @@ public:
 
     // Index into Tabs of the sidebar's current tab; -1 for none.
     int32_t CurrentTabId() const noexcept { return currentTabId_; }
-    // Full file name of the band DLL as registered (not expanded); "" when not found.
+    // Full file name of the band DLL as registered (not expanded), in the
+    // ANSI code page for the 8-bit help functions; "" when not found.
     const std::string& SidebarPath() const noexcept { return sidebarPath_; }
 
     // Callers append tabs here; a later Save persists them.

@@ -3,6 +3,12 @@
 // opened by path under one of two roots, typed values, subkey enumeration,
 // tree deletion and renaming a key in place. Windows binds it to the real
 // registry; tests bind it to a registry in memory.
+//
+// Paths, names and string values are the program's text, UTF-8: the Windows
+// binding hands them to the registry's wide-character functions, so every
+// reader (wide or 8-bit, in this process or the sidebar's) gets the same
+// characters, and a value this store reads and writes back keeps every
+// character it had. ASCII is stored exactly as the 8-bit functions store it.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -32,6 +38,10 @@ public:
     // zero-length value of any type reads as "", and so does a missing one.
     // Raises ERegistryValue for another type.
     virtual std::string ReadString(std::string_view name) const = 0;
+    // The same value in the system's 8-bit (ANSI) code page, for a file name
+    // that is handed to 8-bit functions as it is stored. A registry that
+    // keeps bytes has one form of its text, and this is it.
+    virtual std::string ReadAnsiString(std::string_view name) const { return ReadString(name); }
     // A 32-bit integer value; raises ERegistryValue when it is missing or of
     // another type.
     virtual int32_t ReadInteger(std::string_view name) const = 0;

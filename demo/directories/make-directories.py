@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the four channel directories that the demo serves, one per format
-Lookfar reads: rssfeeds.xml, rss.xml, opml.xml and ocs.rdf.
+"""Writes the channel directories that the demo serves, one per format
+Lookfar reads: rssfeeds.xml, rss.xml, opml.xml and ocs.rdf; and folders.xml,
+an OPML directory in UTF-8 as feed readers export one today: channels in
+nested folders, titles in Cyrillic, Persian, Chinese and accented Latin.
 
 The channels are invented; every address lies under the reserved .example
 domain. Each format gets its own theme so the four windows look different.
@@ -234,8 +236,96 @@ def ocs(channels):
     return out
 
 
-def write(name, lines):
-    with open(name, "w", encoding="cp1252", newline="\r\n") as f:
+# The folders of folders.xml: (folder, [channel or subfolder, ...]). A channel
+# is (text, title, description, slug); text or title may be None, as feed
+# readers leave one out, and most have no description, as in their exports.
+# The first folder's channels sit directly in the body: they have all three
+# attributes, so even a reader of top-level channels lists them.
+WORLD_SCRIPTS = [
+    (None, [
+        ("Caf\u00e9 des Sciences", None, "Vulgarisation scientifique, un article par jour", "cafesciences"),
+        ("\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0434\u043d\u044f", None,
+         "\u0413\u043b\u0430\u0432\u043d\u044b\u0435 \u0441\u043e\u0431\u044b\u0442\u0438\u044f "
+         "\u0437\u0430 \u0434\u0435\u043d\u044c", "novosti"),
+        ("\u0627\u062e\u0628\u0627\u0631 \u0641\u0646\u0627\u0648\u0631\u06cc", None,
+         "\u062a\u0627\u0632\u0647\u200c\u062a\u0631\u06cc\u0646 \u062e\u0628\u0631\u0647\u0627\u06cc "
+         "\u062f\u0646\u06cc\u0627\u06cc \u0641\u0646\u0627\u0648\u0631\u06cc", "fanavari"),
+        ("\u79d1\u5b66\u65b0\u95fb", None, "\u6bcf\u65e5\u79d1\u5b66\u62a5\u9053", "kexue"),
+    ]),
+    ("\u041d\u0430\u0443\u043a\u0430 \u0438 \u0442\u0435\u0445\u043d\u0438\u043a\u0430", [
+        ("\u0425\u0430\u0431\u0440 \u0438 \u0434\u0440\u0443\u0437\u044c\u044f", None, None, "habr"),
+        (None, "\u0416\u0443\u0440\u043d\u0430\u043b \u00ab\u0417\u043d\u0430\u043d\u0438\u0435\u00bb",
+         None, "znanie"),
+        ("\u041a\u043e\u0441\u043c\u043e\u0441", [
+            ("\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u043a\u043e\u0441\u043c\u043e\u043d\u0430"
+             "\u0432\u0442\u0438\u043a\u0438", None, None, "kosmos"),
+        ]),
+    ]),
+    ("\u0641\u0627\u0631\u0633\u06cc", [
+        ("\u0648\u0628\u0644\u0627\u06af \u0628\u0631\u0646\u0627\u0645\u0647\u200c\u0646\u0648\u06cc"
+         "\u0633\u06cc", None, None, "barnamenevisi"),
+        ("\u0634\u0639\u0631 \u0627\u0645\u0631\u0648\u0632",
+         "\u0634\u0639\u0631 \u0627\u0645\u0631\u0648\u0632", None, "sher"),
+    ]),
+    ("\u4e2d\u6587", [
+        ("\u9605\u8bfb\u7b14\u8bb0", None, None, "yuedu"),
+        ("\u79d1\u6280", [
+            ("\u5f00\u6e90\u5468\u520a", None, "\u6bcf\u5468\u5f00\u6e90\u8f6f\u4ef6\u65b0\u95fb",
+             "kaiyuan"),
+            ("", "\u786c\u4ef6\u8bc4\u6d4b", None, "yingjian"),
+        ]),
+    ]),
+    ("Europe", [
+        ("\u00d6kologie heute", None, None, "oekologie"),
+        ("\u0141\u00f3d\u017a Kultura", None, "Teatr, muzyka i wystawy", "lodz"),
+        ("S\u00e3o Paulo Not\u00edcias", None, None, "saopaulo"),
+        ("Espa\u00f1a \u2013 Cr\u00f3nica", None, None, "cronica"),
+    ]),
+]
+
+
+def folders(tree):
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           "<!-- Channels in folders, as a feed reader exports them; written by",
+           "     make-directories.py. -->",
+           '<opml version="2.0">',
+           "  <head>",
+           "    <title>Channels of the world, in folders</title>",
+           "  </head>",
+           "  <body>"]
+
+    def channel(indent, text, title, desc, slug):
+        attrs = ['type="rss"']
+        if text is not None:
+            attrs.append("text=%s" % quoteattr(text))
+        if title is not None:
+            attrs.append("title=%s" % quoteattr(title))
+        if desc is not None:
+            attrs.append("description=%s" % quoteattr(desc))
+        attrs.append("xmlUrl=%s" % quoteattr(feed(slug, "world", "feed.xml")))
+        attrs.append("htmlUrl=%s" % quoteattr("http://%s.world.example/" % slug))
+        out.append("%s<outline %s/>" % (indent, " ".join(attrs)))
+
+    def items(indent, entries):
+        for entry in entries:
+            if isinstance(entry[1], list):
+                out.append("%s<outline text=%s title=%s>" % (indent, quoteattr(entry[0]), quoteattr(entry[0])))
+                items(indent + "  ", entry[1])
+                out.append("%s</outline>" % indent)
+            else:
+                channel(indent, *entry)
+
+    for name, entries in tree:
+        if name is None:
+            items("    ", entries)
+        else:
+            items("    ", [(name, entries)])
+    out += ["  </body>", "</opml>"]
+    return out
+
+
+def write(name, lines, encoding="cp1252"):
+    with open(name, "w", encoding=encoding, newline="\r\n") as f:
         f.write("\n".join(lines) + "\n")
 
 
@@ -244,3 +334,4 @@ if __name__ == "__main__":
     write("rss.xml", rss(WORLD))
     write("opml.xml", opml(SCIENCE))
     write("ocs.rdf", ocs(SPORTS))
+    write("folders.xml", folders(WORLD_SCRIPTS), "utf-8")

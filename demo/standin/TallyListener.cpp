@@ -2,7 +2,8 @@
 // top-level window that registers the change message and, at start and on
 // every notice from another window, reads the tab list from the registry on
 // its own (without the suite's code), shows it, prints it and writes it to a
-// file.
+// file. It reads through the registry's wide-character functions, as a
+// sidebar that shows titles in any script does, and writes UTF-8.
 //
 //   TallyListener.exe [/out FILE] [/broadcast] [/exit-after N]
 //
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -28,8 +30,8 @@
 namespace {
 
 const char kMessageName[] = "{3733412C-8982-4D31-BC06-3374A80FE0CB}";
-const char kTallyrail[] = "Software\\Vellomark\\Tallyrail";
-const char kTabs[] = "Software\\Vellomark\\Tallyrail\\Tabs";
+const wchar_t kTallyrail[] = L"Software\\Vellomark\\Tallyrail";
+const wchar_t kTabs[] = L"Software\\Vellomark\\Tallyrail\\Tabs";
 
 UINT changeMessage = 0;
 HWND listBox = nullptr;
@@ -37,23 +39,47 @@ std::string outFile;
 int notices = 0;
 int exitAfter = 0;
 
-bool ReadValue(HKEY key, const char* name, DWORD& type, std::string& data) {
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+// A value's bytes; a string value as UTF-8, without its terminator.
+bool ReadValue(HKEY key, const wchar_t* name, DWORD& type, std::string& data) {
     DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-    data.assign(size, '\0');
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    std::string raw(size, '\0');
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(raw.data()), &size) != ERROR_SUCCESS)
         return false;
-    data.resize(size);
-    if ((type == REG_SZ || type == REG_EXPAND_SZ) && !data.empty() && data.back() == '\0')
-        data.pop_back();
+    raw.resize(size);
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        data = raw;
+        return true;
+    }
+    std::wstring text(raw.size() / sizeof(wchar_t), L'\0');
+    if (!text.empty()) std::memcpy(text.data(), raw.data(), text.size() * sizeof(wchar_t));
+    if (!text.empty() && text.back() == L'\0') text.pop_back();
+    data = Utf8(text);
     return true;
 }
 
 // The key root\path opened for reading; an empty owner when it cannot be.
-platform::TRegKeyHandle OpenForReading(HKEY root, const char* path) {
+platform::TRegKeyHandle OpenForReading(HKEY root, const wchar_t* path) {
     HKEY key = nullptr;
-    const bool opened = RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    const bool opened = RegOpenKeyExW(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
     return platform::TRegKeyHandle(opened ? key : nullptr);
 }
 
@@ -63,27 +89,27 @@ std::string ReadTabs() {
     if (const platform::TRegKeyHandle root = OpenForReading(HKEY_CURRENT_USER, kTallyrail)) {
         DWORD type = 0;
         std::string data;
-        if (ReadValue(root.Get(), "CurrentTabId", type, data) && type == REG_DWORD && data.size() == 4)
+        if (ReadValue(root.Get(), L"CurrentTabId", type, data) && type == REG_DWORD && data.size() == 4)
             current = std::to_string(*reinterpret_cast<const LONG*>(data.data()));
     }
     out += "CurrentTabId " + current + "\n";
     if (const platform::TRegKeyHandle tabs = OpenForReading(HKEY_CURRENT_USER, kTabs)) {
         for (DWORD i = 0;; ++i) {
-            char name[256];
-            DWORD len = sizeof name;
-            if (RegEnumKeyExA(tabs.Get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            wchar_t name[256];
+            DWORD len = 256;
+            if (RegEnumKeyExW(tabs.Get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
             const platform::TRegKeyHandle tab = OpenForReading(tabs.Get(), name);
             if (!tab) continue;
             DWORD type = 0;
             std::string title, url, customize, xml;
-            if (ReadValue(tab.Get(), "", type, title) && ReadValue(tab.Get(), "URL", type, url)) {
-                ReadValue(tab.Get(), "CustomizeURL", type, customize);
+            if (ReadValue(tab.Get(), L"", type, title) && ReadValue(tab.Get(), L"URL", type, url)) {
+                ReadValue(tab.Get(), L"CustomizeURL", type, customize);
                 std::string raw;
-                xml = ReadValue(tab.Get(), "XML", type, raw) && type == REG_DWORD && raw.size() == 4
+                xml = ReadValue(tab.Get(), L"XML", type, raw) && type == REG_DWORD && raw.size() == 4
                           ? std::to_string(*reinterpret_cast<const DWORD*>(raw.data()))
                           : "-";
-                out += std::string(name) + "|" + title + "|" + url + "|" + customize + "|" + xml + "\n";
+                out += Utf8(name) + "|" + title + "|" + url + "|" + customize + "|" + xml + "\n";
             }
         }
     }
@@ -95,12 +121,12 @@ void Publish() {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     if (listBox) {
-        SendMessageA(listBox, LB_RESETCONTENT, 0, 0);
+        SendMessageW(listBox, LB_RESETCONTENT, 0, 0);
         size_t start = 0;
         while (start < text.size()) {
             const size_t nl = text.find('\n', start);
             const std::string line = text.substr(start, nl - start);
-            SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
             start = nl + 1;
         }
     }
@@ -179,7 +205,8 @@ int main(int argc, char** argv) {
     if (!window) return 1;
     RECT rc{};
     GetClientRect(window, &rc);
-    listBox = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, rc.right,
+    // A wide list box: an 8-bit one keeps its lines in the ANSI code page.
+    listBox = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, rc.right,
                               rc.bottom, window, nullptr, instance, nullptr);
     Publish();
     if (broadcast) SendMessageA(HWND_BROADCAST, changeMessage, reinterpret_cast<WPARAM>(window), 1);

@@ -31,6 +31,8 @@ inline constexpr char kHint[] = "Choose the news channel and double click on a r
 // The subscribe dialog and the About box.
 inline constexpr char kAddCaption[] = "Add XML news channel to sidebar";
 inline constexpr char kAboutCaption[] = "About";
+// The box that refuses a channel whose address is not http or https.
+inline constexpr char kRefusedCaption[] = "Cannot add XML news channel to sidebar";
 
 // The stand-in sidebar's windows: its listener, and its help file's title,
 // which the help viewer shows as its caption.

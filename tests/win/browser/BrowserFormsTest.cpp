@@ -18,6 +18,8 @@
 #include "BrowserFixture.h"
 #include "ClipboardUtil.h"
 #include "LookfarTexts.h"
+#include "Screenshot.h"
+#include "SidebarTestUtil.h"
 #include "WinTestUtil.h"
 #include "WindowDriver.h"
 #include "app/About.h"
@@ -28,6 +30,7 @@
 #include "platform/Application.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"
+#include "platform/WideText.h"
 #include "sidebar/ConfigurationWin.h"
 #include "sidebar/HiddenWindow.h"
 
@@ -1038,3 +1041,135 @@ TEST(SortImages, TheSubscribedMarkFollowsTheTriangles) {
     const platform::TImageList empty(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1));
     EXPECT_THROW(AddSubscribedImage(empty.Get()), std::logic_error);
 }
+
+namespace {
+
+// The row the browser shows `title` in: its records in their current order.
+int RowOfRecord(const TFeedsParser& parser, const std::string& title) {
+    for (int i = 0; i < static_cast<int>(parser.Channels.Count()); ++i)
+        if (parser.Channels[i].Title == title) return i;
+    return -1;
+}
+
+std::wstring StoredWide(const std::wstring& tab, const wchar_t* name) {
+    const std::wstring key = L"Software\\Vellomark\\Tallyrail\\Tabs\\" + tab;
+    return TRegKey::OpenRead(HKEY_CURRENT_USER, std::wstring_view(key)).ReadString(std::wstring_view(name));
+}
+
+}  // namespace
+
+// The dialog shows the decoded title in a wide edit box and gives back what
+// the user typed in any script; the tab holds exactly that, for the wide and
+// the 8-bit functions and for reg.exe alike.
+TEST_F(BrowserForms, ACyrillicTitleIsShownEditedAndStoredAsTheUserTypedIt) {
+    const std::wstring title = L"\u041D\u043E\u0432\u043E\u0441\u0442\u0438 \u043D\u0430\u0443\u043A\u0438";
+    const std::wstring url = L"http://science.example/\u043B\u0435\u043D\u0442\u0430.xml";
+    const std::wstring edited =
+        title + L" (\u043C\u043E\u0438) \u79D1\u5B66 \u0641\u0627\u0631\u0633\u06CC \u00C9t\u00E9 \U0001F326";
+    parser_.Add(platform::WideToUtf8(title), "", platform::WideToUtf8(url));
+    Open();
+    Select(RowOfRecord(parser_, platform::WideToUtf8(title)));
+    std::wstring shownTitle, shownURL;
+    bool wideBoxes = false;
+    ModalDriver driver(kAddCaption, [&](HWND h) {
+        const HWND edTitle = GetDlgItem(h, IDC_EDTITLE), edURL = GetDlgItem(h, IDC_EDURL);
+        wideBoxes = IsWindowUnicode(edTitle) && IsWindowUnicode(edURL);
+        shownTitle = testutil::TextOfW(edTitle);
+        shownURL = testutil::TextOfW(edURL);
+        SendMessageW(edTitle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(edited.c_str()));
+        testutil::Shot(h, "browser-subscribe-dialog-titles-in-several-scripts");
+        PostKey(edTitle, VK_RETURN);
+    });
+    SetFocus(List());
+    PostKey(List(), VK_RETURN);
+    Application().ProcessMessages();
+    ASSERT_TRUE(driver.Seen());
+    Application().ProcessMessages();
+    EXPECT_TRUE(wideBoxes);
+    EXPECT_EQ(shownTitle, title);
+    EXPECT_EQ(shownURL, url);
+
+    EXPECT_EQ(StoredWide(L"Tab0", L""), edited);
+    EXPECT_EQ(StoredWide(L"Tab0", L"URL"), url);
+    const TRegKey eightBit = TRegKey::OpenRead(HKEY_CURRENT_USER, std::string(kTabsKey) + "\\Tab0");
+    EXPECT_EQ(eightBit.ReadString(""), platform::Narrow(edited, CP_ACP));
+    EXPECT_EQ(eightBit.ReadString("URL"), platform::Narrow(url, CP_ACP));
+    // reg.exe, another program, lists it in its (OEM) code page.
+    const auto listed = sidebartest::RunReg(std::string("query \"HKCU\\") + kTabsKey + "\\Tab0\"");
+    EXPECT_EQ(listed.exitCode, 0u);
+    const std::string line = "    (Default)    REG_SZ    " + platform::Narrow(edited, GetOEMCP());
+    EXPECT_NE(std::find(listed.lines.begin(), listed.lines.end(), line), listed.lines.end()) << line;
+}
+
+// A directory can name any address: one that is not http or https is refused
+// with a box before the dialog, and nothing is stored or announced.
+TEST_F(BrowserForms, AChannelThatIsNotAtAnHttpAddressIsRefusedWithABox) {
+    const char* const addresses[] = {
+        "javascript:alert(document.cookie)",
+        "file:///C:/Windows/win.ini",
+        "\\\\server\\share\\feed.xml",
+        "",
+        "http://evil.example/\xE2\x80\xAEgpj.exe",  // reads backwards from U+202E on
+    };
+    for (const char* address : addresses) parser_.Add(std::string("Unsafe ") + address, "", address);
+    PutTab("Tab0", "Start page", "http://start.example/");
+    THiddenWindow listener;
+    int notices = 0;
+    listener.OnChange = [&](THiddenWindow&) { ++notices; };
+    Open();
+    const auto before = testutil::StoredSidebarTabs();
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        Select(RowOfRecord(parser_, std::string("Unsafe ") + address));
+        std::string boxText;
+        ModalDriver box(testutil::kRefusedCaption, [&](HWND h) {
+            boxText = testutil::StaticTexts(h);
+            testutil::Answer(h, IDOK);
+        });
+        ModalDriver dialog(kAddCaption, [](HWND h) { PostMessageA(h, WM_COMMAND, IDOK, 0); });
+        SetFocus(List());
+        PostKey(List(), VK_RETURN);
+        Application().ProcessMessages();
+        ASSERT_TRUE(box.Seen());
+        EXPECT_FALSE(dialog.Seen());
+        EXPECT_NE(boxText.find("This channel is not added to the sidebar: the link "), std::string::npos) << boxText;
+        EXPECT_NE(boxText.find("Only channels at an http or https address can be subscribed."), std::string::npos);
+    }
+    EXPECT_EQ(testutil::StoredSidebarTabs(), before);
+    EXPECT_EQ(notices, 0);
+}
+
+// The dialog's boxes are wide-character controls made in the template's
+// places: the same ids and styles, each right after its label (which is what
+// the label's accelerator moves the focus to), the title box first in the tab
+// order, and text in any script kept whole.
+TEST(AddFeedsDialog, TheBoxesAreWideControlsInTheTemplatesPlaces) {
+    auto dlg = platform::CreateForm<TfrmAddFeeds>();
+    const HWND edTitle = dlg->Item(IDC_EDTITLE), edURL = dlg->Item(IDC_EDURL);
+    ASSERT_TRUE(edTitle && edURL);
+    EXPECT_TRUE(IsWindowUnicode(edTitle));
+    EXPECT_TRUE(IsWindowUnicode(edURL));
+    EXPECT_EQ(testutil::ClassOf(edTitle), "Edit");
+    EXPECT_EQ(GetWindow(dlg->Item(IDC_LABEL2), GW_HWNDNEXT), edTitle);
+    EXPECT_EQ(GetWindow(dlg->Item(IDC_LABEL3), GW_HWNDNEXT), edURL);
+    EXPECT_EQ(GetNextDlgTabItem(dlg->Handle(), dlg->Item(IDCANCEL), FALSE), edTitle);
+    EXPECT_TRUE(GetWindowLongPtrW(edURL, GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(GetWindowLongPtrW(edTitle, GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(GetWindowLongPtrW(edTitle, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(SendMessageW(edTitle, WM_GETFONT, 0, 0), SendMessageW(dlg->Handle(), WM_GETFONT, 0, 0));
+
+    // UTF-8 in and out, every character kept (a lone surrogate too); text
+    // that is not UTF-8 was never decoded and is read in the ANSI code page.
+    const std::string texts[] = {
+        "plain", "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8", "\xE7\xA7\x91\xE5\xAD\xA6",
+        "\xF0\x9F\x8C\xA6 sun", "\xED\xA0\xBD half",
+    };
+    for (const std::string& t : texts) {
+        dlg->SetItemTextUtf8(IDC_EDTITLE, t);
+        EXPECT_EQ(dlg->ItemTextUtf8(IDC_EDTITLE), t);
+        EXPECT_EQ(testutil::TextOfW(edTitle), platform::Utf8ToWide(t));
+    }
+    dlg->SetItemTextUtf8(IDC_EDTITLE, "\xC4pfel");
+    EXPECT_EQ(testutil::TextOfW(edTitle), platform::Widen("\xC4pfel", CP_ACP));
+}
+

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "SidebarTestUtil.h"
+#include "WinTestUtil.h"
 #include "platform/Registry.h"
+#include "platform/WideText.h"
 #include "sidebar/ConfigurationWin.h"
 
 using sidebartest::RunReg;
@@ -215,6 +217,188 @@ TEST_F(ConfigurationRegistry, LoadPutsBackTheListOfAnInterruptedSave) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("Tabs.") != std::string::npos; }),
               0);
+}
+
+// ------------------------------------------------------------ text beyond ASCII
+
+const std::wstring kTabsW = L"Software\\Vellomark\\Tallyrail\\Tabs";
+
+// Text in a code page as the system converts it: what an 8-bit reader gets.
+std::string InCodePage(const std::wstring& text, UINT codePage) {
+    return platform::Narrow(text, codePage);
+}
+
+// One tab as text in wide characters, written here independently of the
+// store's own conversion, and what the store must hold for it in UTF-8.
+struct WideTab {
+    const char* what;
+    std::wstring title, url, customize;
+};
+
+// Titles and addresses in several scripts, an emoji (a surrogate pair), and a
+// title no ANSI code page holds whole (Greek, Cyrillic, Chinese, Persian and
+// Hebrew together). The first is ASCII, which must stay as it always was.
+const WideTab kScripts[] = {
+    {"ASCII", L"News & Views", L"http://127.0.0.1/news.rss", L""},
+    {"accented Latin", L"Caf\u00E9 cr\u00E8me", L"http://caf\u00E9.example/cr\u00E8me.xml", L""},
+    {"Cyrillic", L"\u041D\u043E\u0432\u043E\u0441\u0442\u0438 \u043D\u0430\u0443\u043A\u0438",
+     L"http://\u043D\u0430\u0443\u043A\u0430.example/\u043B\u0435\u043D\u0442\u0430.xml",
+     L"http://\u043D\u0430\u0443\u043A\u0430.example/\u043D\u0430\u0441\u0442\u0440\u043E\u0439\u043A\u0430"},
+    {"CJK", L"\u79D1\u5B66\u65B0\u95FB \u6BCF\u65E5", L"http://news.example/\u79D1\u5B66?q=\u65B0\u95FB", L""},
+    {"emoji", L"Weather \U0001F326 today", L"http://weather.example/\U0001F326.rss", L""},
+    {"no code page holds it",
+     L"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC \u00B7 \u0420\u0443\u0441\u0441\u043A\u0438\u0439 \u00B7 "
+     L"\u4E2D\u6587 \u00B7 \u0641\u0627\u0631\u0633\u06CC \u00B7 \u05E2\u05D1\u05E8\u05D9\u05EA",
+     L"http://mix.example/\u0641\u0627\u0631\u0633\u06CC", L"http://mix.example/\u4E2D\u6587"},
+};
+
+TSidebarTab Utf8Tab(const WideTab& w, bool xml) {
+    return {platform::WideToUtf8(w.title), platform::WideToUtf8(w.url), platform::WideToUtf8(w.customize), xml};
+}
+
+// The value as the wide-character function reads it.
+std::wstring ReadWide(const std::wstring& key, const wchar_t* name) {
+    return platform::TRegKey::OpenRead(HKEY_CURRENT_USER, std::wstring_view(key)).ReadString(std::wstring_view(name));
+}
+
+// reg.exe's export of the Tabs key: UTF-16, every character as stored.
+std::wstring ExportTabs() {
+    char tmp[MAX_PATH], file[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    GetTempFileNameA(tmp, "rex", 0, file);
+    DeleteFileA(file);
+    const auto r = RunReg("export \"HKCU\\" + kTally + "\\Tabs\" \"" + file + "\" /y");
+    EXPECT_EQ(r.exitCode, 0u);
+    const std::string bytes = testutil::ReadFileText(file);
+    DeleteFileA(file);
+    std::wstring text(bytes.size() / 2, L'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return text;
+}
+
+// A subscription's title goes in through the wide-character functions: the
+// registry holds exactly the characters the user confirmed, so reg.exe, a
+// wide reader and the next Load get them whole, and an 8-bit reader gets what
+// the system's conversion to its code page gives (the same bytes as always
+// for ASCII).
+TEST_F(ConfigurationRegistry, TitlesInEveryScriptAreStoredAsTheirCharacters) {
+    Tabs saved;
+    for (const WideTab& w : kScripts) saved.push_back(Utf8Tab(w, true));
+    {
+        TConfiguration config;
+        config.Load(false);
+        for (const auto& t : saved) config.Tabs.Add(t);
+        config.Save(true, false);
+    }
+    const std::wstring exported = ExportTabs();
+    const UINT oem = GetOEMCP();
+    const auto listed = QueryTallyrail();
+    for (size_t i = 0; i < std::size(kScripts); ++i) {
+        const WideTab& w = kScripts[i];
+        SCOPED_TRACE(w.what);
+        const std::wstring key = kTabsW + L"\\Tab" + std::to_wstring(i);
+        EXPECT_EQ(ReadWide(key, L""), w.title);
+        EXPECT_EQ(ReadWide(key, L"URL"), w.url);
+        EXPECT_EQ(ReadWide(key, L"CustomizeURL"), w.customize);
+        EXPECT_NE(exported.find(L"\r\n@=\"" + w.title + L"\"\r\n"), std::wstring::npos);
+        EXPECT_NE(exported.find(L"\r\n\"URL\"=\"" + w.url + L"\"\r\n"), std::wstring::npos);
+
+        const auto key8 = platform::TRegKey::OpenRead(HKEY_CURRENT_USER, kTally + "\\Tabs\\Tab" + std::to_string(i));
+        EXPECT_EQ(key8.ReadString(""), InCodePage(w.title, CP_ACP));
+        EXPECT_EQ(key8.ReadString("URL"), InCodePage(w.url, CP_ACP));
+        // reg query writes to a file in the OEM code page.
+        const std::string line = kTallyFull + "\\Tabs\\Tab" + std::to_string(i) + " | (Default) | REG_SZ | " +
+                                 InCodePage(w.title, oem);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), line), listed.end()) << line;
+    }
+    // ASCII is what the 8-bit functions always stored.
+    EXPECT_EQ(platform::TRegKey::OpenRead(HKEY_CURRENT_USER, kTally + "\\Tabs\\Tab0").ReadString(""), "News & Views");
+    if (GetACP() == 1252) {
+        EXPECT_EQ(platform::TRegKey::OpenRead(HKEY_CURRENT_USER, kTally + "\\Tabs\\Tab1").ReadString(""),
+                  "Caf\xE9 cr\xE8me");
+    }
+
+    TConfiguration config;
+    config.Load(false);
+    EXPECT_EQ(config.Tabs.Snapshot(), saved);
+}
+
+// What others wrote stays as it was through a Load and a Save: tabs that
+// 8-bit code wrote in the ANSI code page (read as the characters they are,
+// and written back so that an 8-bit reader gets the same bytes), and tabs a
+// wide-character program wrote with characters the code page lacks, under a
+// key name the code page lacks, or with a surrogate standing alone.
+TEST_F(ConfigurationRegistry, ALoadAndASaveKeepEveryCharacterOthersWrote) {
+    // Bytes as 8-bit code wrote them: a letter of the code page, and UTF-8
+    // read as the code page (what a subscription used to store).
+    const std::string eightBit = InCodePage(L"\u00C4pfel t\u00E4glich", CP_ACP);
+    const std::string mojibake = "\xC3\x84pfel";
+    {
+        auto a = platform::TRegKey::Open(HKEY_CURRENT_USER, kTally + "\\Tabs\\Tab0", true);
+        a.WriteString("", eightBit);
+        a.WriteString("URL", "http://obst.example/heute.rss");
+        auto b = platform::TRegKey::Open(HKEY_CURRENT_USER, kTally + "\\Tabs\\Tab1", true);
+        b.WriteString("", mojibake);
+        b.WriteString("URL", "http://obst.example/apfel.rss");
+    }
+    const std::wstring cyrillicKey = L"\u0412\u043A\u043B\u0430\u0434\u043A\u0430";
+    const std::wstring cyrillicTitle = L"\u041D\u043E\u0432\u043E\u0441\u0442\u0438";
+    const std::wstring lone = std::wstring(L"half ") + wchar_t(0xD83D) + L" a pair";
+    {
+        auto c = platform::TRegKey::Open(HKEY_CURRENT_USER, std::wstring_view(kTabsW + L"\\Tab2"), true);
+        c.WriteString(std::wstring_view(L""), std::wstring_view(lone));
+        c.WriteString(std::wstring_view(L"URL"), std::wstring_view(L"http://half.example/"));
+        auto d = platform::TRegKey::Open(HKEY_CURRENT_USER, std::wstring_view(kTabsW + L"\\" + cyrillicKey), true);
+        d.WriteString(std::wstring_view(L""), std::wstring_view(cyrillicTitle));
+        d.WriteString(std::wstring_view(L"URL"), std::wstring_view(L"http://\u043D\u043E\u0432\u043E.example/"));
+    }
+
+    TConfiguration config;
+    config.Load(false);
+    ASSERT_EQ(config.Tabs.Count(), 4u);
+    EXPECT_EQ(config.Tabs[0].Title, platform::WideToUtf8(platform::Widen(eightBit, CP_ACP)));
+    EXPECT_EQ(config.Tabs[1].Title, platform::WideToUtf8(platform::Widen(mojibake, CP_ACP)));
+    config.Tabs.Add(TSidebarTab{"Added", "http://added.example/", "", true});
+    config.Save(true, false);
+
+    // The key names Save gives, in the order Load took them: the numbered
+    // ones first, then the one of another form.
+    EXPECT_EQ(platform::TRegKey::OpenRead(HKEY_CURRENT_USER, kTally + "\\Tabs\\Tab0").ReadString(""), eightBit);
+    EXPECT_EQ(platform::TRegKey::OpenRead(HKEY_CURRENT_USER, kTally + "\\Tabs\\Tab1").ReadString(""), mojibake);
+    EXPECT_EQ(ReadWide(kTabsW + L"\\Tab2", L""), lone);
+    EXPECT_EQ(ReadWide(kTabsW + L"\\Tab3", L""), cyrillicTitle);
+    EXPECT_EQ(ReadWide(kTabsW + L"\\Tab3", L"URL"), L"http://\u043D\u043E\u0432\u043E.example/");
+    EXPECT_EQ(ReadWide(kTabsW + L"\\Tab4", L""), L"Added");
+    // Nothing is left under the name the code page lacks.
+    EXPECT_FALSE(platform::TRegKey::OpenRead(HKEY_CURRENT_USER, std::wstring_view(kTabsW + L"\\" + cyrillicKey)));
+
+    // A second round changes nothing.
+    const std::wstring before = ExportTabs();
+    TConfiguration again;
+    again.Load(false);
+    again.Save(true, false);
+    EXPECT_EQ(ExportTabs(), before);
+}
+
+// The conversion the store goes through, both ways: UTF-8 to wide and back
+// loses nothing; text that is not UTF-8 was never decoded and is read in the
+// ANSI code page, as the 8-bit functions read it.
+TEST(WideText, Utf8AndWideTextRoundTrip) {
+    const std::wstring texts[] = {
+        L"", L"plain", L"Caf\u00E9", L"\u041D\u043E\u0432\u043E\u0441\u0442\u0438", L"\u79D1\u5B66",
+        L"\U0001F326 and \U0001F600", std::wstring(1, wchar_t(0xDC00)) + L"x" + wchar_t(0xD800),
+    };
+    for (const std::wstring& t : texts) {
+        EXPECT_EQ(platform::Utf8ToWide(platform::WideToUtf8(t)), t);
+        if (t.find(wchar_t(0xD800)) == std::wstring::npos) {
+            EXPECT_EQ(platform::WideToUtf8(t), platform::Narrow(t, CP_UTF8));
+        }
+    }
+    EXPECT_EQ(platform::WideToUtf8(L"\U0001F326"), "\xF0\x9F\x8C\xA6");
+    for (const char* notUtf8 : {"\xC4pfel", "ab\xC3", "\xE0\x80\xAF", "\xF4\x90\x80\x80", "\x80"})
+        EXPECT_EQ(platform::Utf8ToWide(notUtf8), platform::Widen(notUtf8, CP_ACP)) << notUtf8;
 }
 
 }  // namespace
