@@ -254,7 +254,7 @@ LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
 std::string TfrmBrowser::MarkTip(int index) const {
     const TChannelRec* rec = RecordAt(index);
     const std::vector<std::string>* titles = rec ? subscribed_.Titles(rec->URL) : nullptr;
-    return titles ? SubscribedTip(*titles) : std::string();
+    return titles ? SubscribedTip(*titles, *subscribed_.URLs(rec->URL), rec->URL) : std::string();
 }
 
 LRESULT TfrmBrowser::lvBrowserInfoTip(NMHDR& n) {
