@@ -1,6 +1,7 @@
 #include "app/BrowserLogic.h"
 
 #include <algorithm>
+#include <span>
 
 #include "news/NewsDom.h"
 #include "platform/FilePath.h"
@@ -20,6 +21,55 @@ void TBrowserSort::ColumnClick(uint8_t column) {
     }
     if (column < images_.size())
         images_[column] = sortDescending_ ? kSortImageDescending : kSortImageAscending;
+}
+
+namespace {
+
+// The Name sort's rule for any two texts: bytes as unsigned values, a-z
+// folded to A-Z, a prefix first.
+int CompareFoldedText(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+        if (x != y) return x - y;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+std::size_t BrowserColumnCount(const TFeedsParser& parser) { return parser.Folders.Empty() ? 2 : 3; }
+
+void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending) {
+    if (column == kFolderColumn && !parser.Folders.Empty())
+        SortChannelsByFolder(parser.Channels, parser.Folders, descending);
+    else
+        SortChannelRecList(parser.Channels, column, descending);
+}
+
+void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending) {
+    // Each record's folder is looked up once, not once per comparison.
+    struct TKey {
+        std::string_view folder;
+        TChannelRec* rec;
+    };
+    const std::span<TChannelRec*> slots = list.Slots();
+    std::vector<TKey> keys;
+    keys.reserve(slots.size());
+    for (TChannelRec* rec : slots) keys.push_back({folders.Of(*rec), rec});
+    const auto before = [](const TKey& a, const TKey& b) {
+        const int byFolder = CompareFoldedText(a.folder, b.folder);
+        return byFolder != 0 ? byFolder < 0 : CompareFoldedText(a.rec->Title, b.rec->Title) < 0;
+    };
+    if (descending)
+        std::stable_sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) { return before(b, a); });
+    else
+        std::stable_sort(keys.begin(), keys.end(), before);
+    for (std::size_t i = 0; i < keys.size(); ++i) slots[i] = keys[i].rec;
 }
 
 std::string FormatCount(std::string_view format, long long value) {

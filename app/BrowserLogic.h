@@ -47,6 +47,23 @@ private:
     std::vector<int> images_;
 };
 
+// The columns of the list: Name (0) and Description (1) always, and Folder
+// (kFolderColumn) when the directory has folders; Folder is shown between
+// the two.
+constexpr uint8_t kFolderColumn = 2;
+// How many columns the list shows for this directory.
+std::size_t BrowserColumnCount(const TFeedsParser& parser);
+
+// Reorders the rows as a header click asks: Name and Description exactly as
+// SortChannelRecList does; Folder by SortChannelsByFolder.
+void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending);
+
+// Reorders the list by folder path, the channels of one folder by title
+// (both compared as the Name sort compares, a-z folded; a channel at the top,
+// without a folder, first), the whole order reversed when descending.
+// Channels with the same folder and title keep their order.
+void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending);
+
 // The two status-bar panels and the Subscribe item's state.
 struct TBrowserStatus {
     bool SubscribeEnabled = false;
