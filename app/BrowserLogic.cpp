@@ -52,18 +52,20 @@ void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending) {
 }
 
 void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending) {
-    // Each record's folder is looked up once, not once per comparison.
+    // The folders' order once, then each record's folder looked up once:
+    // the comparisons compare two numbers and, within a folder, two titles.
+    const std::vector<std::uint32_t> ranks = folders.Ranks(CompareFoldedText);
     struct TKey {
-        std::string_view folder;
+        std::uint32_t rank;
         TChannelRec* rec;
     };
     const std::span<TChannelRec*> slots = list.Slots();
     std::vector<TKey> keys;
     keys.reserve(slots.size());
-    for (TChannelRec* rec : slots) keys.push_back({folders.Of(*rec), rec});
+    for (TChannelRec* rec : slots) keys.push_back({ranks[folders.FolderOf(*rec)], rec});
     const auto before = [](const TKey& a, const TKey& b) {
-        const int byFolder = CompareFoldedText(a.folder, b.folder);
-        return byFolder != 0 ? byFolder < 0 : CompareFoldedText(a.rec->Title, b.rec->Title) < 0;
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return CompareFoldedText(a.rec->Title, b.rec->Title) < 0;
     };
     if (descending)
         std::stable_sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) { return before(b, a); });

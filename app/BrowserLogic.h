@@ -59,9 +59,10 @@ std::size_t BrowserColumnCount(const TFeedsParser& parser);
 void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending);
 
 // Reorders the list by folder path, the channels of one folder by title
-// (both compared as the Name sort compares, a-z folded; a channel at the top,
-// without a folder, first), the whole order reversed when descending.
-// Channels with the same folder and title keep their order.
+// (names and titles compared as the Name sort compares, a-z folded; a
+// channel at the top, without a folder, first; a folder before the folders
+// inside it), the whole order reversed when descending. Channels with the
+// same folder and title keep their order.
 void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending);
 
 // The two status-bar panels and the Subscribe item's state.

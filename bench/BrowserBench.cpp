@@ -238,7 +238,7 @@ void RunDocument(const std::string& name, const std::string& bytes) {
     const double records = heapParsed - heapBefore, window = heapOpen - heapParsed;
     const double perChannel = count ? records / count : 0;
     const double windowPerChannel = count ? window / count : 0;
-    std::printf("%s: %d channels, %zu folder paths, %.1f MB\n", name.c_str(), count, parser->Folders.PathCount(),
+    std::printf("%s: %d channels, %zu folders, %.1f MB\n", name.c_str(), count, parser->Folders.FolderCount(),
                 bytes.size() / 1048576.0);
     std::printf("    load %7.1f ms | from the loaded document: parse %7.1f ms + browser shown, sorted by name"
                 " %7.1f ms = %7.1f ms (%5.2f us per channel)\n",

@@ -108,12 +108,25 @@ TOutline ReadOutline(const TXmlDNode& n) {
 // outline that holds outlines is their folder, named in the path of every
 // channel inside it; an outline may be a channel and a folder at once.
 void ReadOutlines(const TXmlDNode& body, TChannelRecList& channels, TChannelFolders& folders) {
+    // The open outlines around n, outermost first. A folder enters the tree
+    // when a channel inside it does; an unnamed one is not a folder of its
+    // own, its channels are its parent's.
     struct TLevel {
-        std::size_t pathLength;  // of the path outside this folder
-        std::int64_t path = -1;  // the path's entry in folders, once a channel needed it
+        std::string name;
+        std::int64_t folder = -1;  // in folders, once made
     };
-    std::vector<TLevel> levels;  // the folders around n, outermost first
-    std::string path;            // their names, joined
+    std::vector<TLevel> levels;
+    // The folder of the innermost level, made with those around it.
+    const auto innermost = [&]() -> std::uint32_t {
+        std::size_t made = levels.size();
+        while (made > 0 && levels[made - 1].folder < 0) --made;
+        std::uint32_t folder = made > 0 ? static_cast<std::uint32_t>(levels[made - 1].folder) : TChannelFolders::kTop;
+        for (std::size_t i = made; i < levels.size(); ++i) {
+            if (!levels[i].name.empty()) folder = folders.Folder(folder, levels[i].name);
+            levels[i].folder = folder;
+        }
+        return folder;
+    };
     TXmlDNode* n = body.firstChild();
     while (n) {
         if (Named(*n, "outline")) {
@@ -123,18 +136,11 @@ void ReadOutlines(const TXmlDNode& body, TChannelRecList& channels, TChannelFold
                 rec->Title = o.Name();
                 rec->Description = std::move(o.description);
                 rec->URL = std::move(o.xmlUrl);
-                if (!levels.empty() && !path.empty()) {
-                    TLevel& inner = levels.back();
-                    if (inner.path < 0) inner.path = folders.AddPath(path);
-                    folders.Place(*rec, static_cast<std::uint32_t>(inner.path));
-                }
+                if (!levels.empty()) folders.Place(*rec, innermost());
                 channels.Add(std::move(rec));
             }
             if (n->hasChildNodes()) {
-                // A folder without a name adds nothing to the path.
-                levels.push_back({path.size()});
-                const std::string& name = o.Name();
-                if (!name.empty()) path.append(path.empty() ? "" : " / ").append(name);
+                levels.push_back({o.Name()});
                 n = n->firstChild();
                 continue;
             }
@@ -150,7 +156,6 @@ void ReadOutlines(const TXmlDNode& body, TChannelRecList& channels, TChannelFold
                 n = nullptr;
                 break;
             }
-            path.resize(levels.back().pathLength);
             levels.pop_back();
         }
     }

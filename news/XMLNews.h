@@ -8,9 +8,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "news/ChannelFolders.h"
 
 class TXmlDDocument;
 
@@ -124,37 +125,6 @@ protected:
 
     // Empties everything a Parse fills.
     virtual void DiscardResults() noexcept = 0;
-};
-
-// Where the channels of a directory sit among its folders (in OPML, the
-// outlines that hold others): a path of folder names such as "Tech /
-// Security". A channel is found by its record, which keeps its address when
-// the list is sorted; only channels inside a folder are entered, so a
-// directory without folders costs nothing here.
-class TChannelFolders {
-public:
-    // Whether any channel sits in a folder.
-    bool Empty() const noexcept { return byRecord_.empty(); }
-    std::size_t PathCount() const noexcept { return paths_.size(); }
-    // The folder path of a record ("" for one at the top).
-    std::string_view Of(const TChannelRec& rec) const {
-        const auto it = byRecord_.find(&rec);
-        return it == byRecord_.end() ? std::string_view() : std::string_view(paths_[it->second]);
-    }
-    // A new path, for the channels that Place puts in it.
-    std::uint32_t AddPath(std::string path) {
-        paths_.push_back(std::move(path));
-        return static_cast<std::uint32_t>(paths_.size() - 1);
-    }
-    void Place(const TChannelRec& rec, std::uint32_t path) { byRecord_[&rec] = path; }
-    void Clear() noexcept {
-        byRecord_.clear();
-        paths_.clear();
-    }
-
-private:
-    std::vector<std::string> paths_;
-    std::unordered_map<const TChannelRec*, std::uint32_t> byRecord_;
 };
 
 // Base of the directory parsers: the result is a list of channels.

@@ -134,8 +134,8 @@ TEST(Corpus, EveryOpmlFileListsEveryOutlineWithAnAddress) {
 
     std::ostringstream table;
     // outlines: with an address, in the body; listed: channels the parser
-    // gives; in folder: those of them inside a folder; folders: the folder
-    // paths those channels sit in.
+    // gives; in folder: those of them inside a folder; folders: the folders
+    // that hold them, and those around these.
     table << std::left << std::setw(52) << "file" << std::right << std::setw(10) << "outlines" << std::setw(10)
           << "listed" << std::setw(10) << "in folder" << std::setw(10) << "folders" << "\n";
     int totalOutlines = 0, totalListed = 0, opmlFiles = 0;
@@ -168,7 +168,7 @@ TEST(Corpus, EveryOpmlFileListsEveryOutlineWithAnAddress) {
         for (int i = 0; i < parser->Channels.Count(); ++i) inFolder += !parser->Folders.Of(parser->Channels[i]).empty();
         const int listed = parser->Channels.Count();
         table << std::left << std::setw(52) << name << std::right << std::setw(10) << outlines << std::setw(10)
-              << listed << std::setw(10) << inFolder << std::setw(10) << parser->Folders.PathCount();
+              << listed << std::setw(10) << inFolder << std::setw(10) << parser->Folders.FolderCount();
         if (elsewhere) table << "  (and " << elsewhere << " outside the body)";
         table << "\n";
         totalOutlines += outlines;

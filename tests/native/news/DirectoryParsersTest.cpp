@@ -413,30 +413,56 @@ TEST(OpmlOutlines, EachRuleGivesItsChannelsAndFolders) {
     }
 }
 
-// Nesting as deep as the loader allows is walked without recursion, and the
-// folders of the next document replace the first one's.
+// Nesting as deep as the loader allows is walked without recursion, a
+// folder's path is cut where a list cell ends, and the folders of the next
+// document replace the first one's.
 TEST(OpmlOutlines, DeepNestingAndASecondParse) {
     TRegistries registries;
     constexpr int kDepth = 1000;
+    // Long names, and a channel at every level: the folders hold each name
+    // once, not once per path below it.
+    const std::string name(300, 'n');
     std::string xml = "<opml><body>";
-    for (int i = 0; i < kDepth; ++i) xml += "<outline text=\"f\">";
-    xml += "<outline text=\"deep\" xmlUrl=\"u\"/>";
+    for (int i = 0; i < kDepth; ++i) xml += "<outline text=\"" + name + "\"><outline text=\"c\" xmlUrl=\"u\"/>";
     for (int i = 0; i < kDepth; ++i) xml += "</outline>";
     xml += "</body></opml>";
     Doc doc = Load(xml);
     TFeedsParser* p = FindDirectoryParser(*doc);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->Parse(*doc));
-    ASSERT_EQ(p->Channels.Count(), 1);
-    std::string path = "f";
-    for (int i = 1; i < kDepth; ++i) path += " / f";
-    EXPECT_EQ(p->Folders.Of(p->Channels[0]), path);
+    ASSERT_EQ(p->Channels.Count(), kDepth);
+    EXPECT_EQ(p->Folders.FolderCount(), static_cast<std::size_t>(kDepth));
+    EXPECT_EQ(p->Folders.Of(p->Channels[0]), name);
+    const std::string deepest = p->Folders.Of(p->Channels[kDepth - 1]);
+    EXPECT_EQ(deepest.size(), TChannelFolders::kMaxPath + 3);
+    EXPECT_EQ(deepest.substr(0, 306), name + " / nnn");
+    EXPECT_EQ(deepest.substr(deepest.size() - 3), "...");
 
     Doc flat = Load("<opml><body><outline text=\"a\" xmlUrl=\"u\"/></body></opml>");
     ASSERT_TRUE(p->Parse(*flat));
     EXPECT_TRUE(p->Folders.Empty());
-    EXPECT_EQ(p->Folders.PathCount(), 0u);
+    EXPECT_EQ(p->Folders.FolderCount(), 0u);
     EXPECT_EQ(p->Folders.Of(p->Channels[0]), "");
+}
+
+// Two folders of one name in one parent are one folder, wherever they are
+// in the document; the same name elsewhere is another folder.
+TEST(OpmlOutlines, FoldersOfOneNameInOneParentAreOne) {
+    TRegistries registries;
+    Doc doc = Load("<opml><body>"
+                   "<outline text=\"Tech\"><outline text=\"A\" xmlUrl=\"ua\"/></outline>"
+                   "<outline text=\"News\"><outline text=\"Tech\"><outline text=\"B\" xmlUrl=\"ub\"/></outline></outline>"
+                   "<outline text=\"Tech\"><outline text=\"C\" xmlUrl=\"uc\"/></outline>"
+                   "<outline text=\"Empty\"><outline text=\"NoChannel\"/></outline>"
+                   "</body></opml>");
+    TFeedsParser* p = FindDirectoryParser(*doc);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->Parse(*doc));
+    ASSERT_EQ(p->Channels.Count(), 3);
+    EXPECT_EQ(p->Folders.FolderCount(), 3u);  // Tech, News, News / Tech; Empty holds no channel
+    EXPECT_EQ(p->Folders.FolderOf(p->Channels[0]), p->Folders.FolderOf(p->Channels[2]));
+    EXPECT_NE(p->Folders.FolderOf(p->Channels[0]), p->Folders.FolderOf(p->Channels[1]));
+    EXPECT_EQ(p->Folders.Of(p->Channels[1]), "News / Tech");
 }
 
 }  // namespace
