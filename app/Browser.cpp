@@ -75,11 +75,12 @@ int TextLength(const wchar_t* text) { return lstrlenW(text); }
 // What the list view asks of a row: the record's title, description or
 // folder, and the mark when the channel is in the sidebar already.
 template <class TItem>
-void FillRow(const TChannelRec* rec, const std::string& folder, bool marked, TItem& item) {
+void FillRow(const TChannelRec* rec, const TChannelFolders* folders, bool marked, TItem& item) {
     if (!rec) return;
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        // A path is written out only for the cell that shows it.
         if (item.iSubItem == kFolderColumn)
-            PutText(item.pszText, item.cchTextMax, folder);
+            PutText(item.pszText, item.cchTextMax, folders ? folders->Of(*rec) : std::string());
         else
             PutText(item.pszText, item.cchTextMax, item.iSubItem == 0 ? rec->Title : rec->Description);
     }
@@ -267,14 +268,14 @@ int TfrmBrowser::SelectedIndex() const {
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    FillRow(rec, rec ? Parser->Folders.Of(*rec) : std::string(), rec && subscribed_.Contains(rec->URL), item);
+    FillRow(rec, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
 LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    FillRow(rec, rec ? Parser->Folders.Of(*rec) : std::string(), rec && subscribed_.Contains(rec->URL), item);
+    FillRow(rec, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
