@@ -24,6 +24,9 @@ constexpr int kStatusHeight = 19;
 constexpr int kFirstPanelWidth = 100;
 
 constexpr platform::TListColumn kColumns[] = {{L"Name", 200}, {L"Description", 635}};
+// A directory with folders shows them between the two, in the width the
+// description gives up.
+constexpr int kFolderWidth = 200;
 
 constexpr COLORREF kTransparent = RGB(255, 0, 255);
 
@@ -69,13 +72,18 @@ void PutText(wchar_t* buffer, int size, const std::string& text) { lstrcpynW(buf
 int TextLength(const char* text) { return lstrlenA(text); }
 int TextLength(const wchar_t* text) { return lstrlenW(text); }
 
-// What the list view asks of a row: the record's title or description, and
-// the mark when the channel is in the sidebar already.
+// What the list view asks of a row: the record's title, description or
+// folder, and the mark when the channel is in the sidebar already.
 template <class TItem>
-void FillRow(const TChannelRec* rec, bool marked, TItem& item) {
+void FillRow(const TChannelRec* rec, const TChannelFolders* folders, bool marked, TItem& item) {
     if (!rec) return;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
-        PutText(item.pszText, item.cchTextMax, item.iSubItem == 0 ? rec->Title : rec->Description);
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        // A path is written out only for the cell that shows it.
+        if (item.iSubItem == kFolderColumn)
+            PutText(item.pszText, item.cchTextMax, folders ? folders->Of(*rec) : std::string());
+        else
+            PutText(item.pszText, item.cchTextMax, item.iSubItem == 0 ? rec->Title : rec->Description);
+    }
     if (item.mask & LVIF_IMAGE) item.iImage = marked && item.iSubItem == 0 ? kSubscribedImage : -1;
 }
 
@@ -185,9 +193,29 @@ void TfrmBrowser::FormCreate() {
 
 void TfrmBrowser::FormShow() {
     platform::Application().SetTitle(platform::LoadResString(IDS_BROWSER_TITLE));
+    if (Parser && BrowserColumnCount(*Parser) > sort_.ColumnCount()) AddFolderColumn();
     SortChannels();
     ListView_SetItemCountEx(lvBrowser(), ChannelCount(), LVSICF_NOINVALIDATEALL);
     UpdateStatus();
+}
+
+void TfrmBrowser::AddFolderColumn() {
+    // Sub-item kFolderColumn, shown second: the other columns keep their
+    // numbers, so Name and Description sort as they always do.
+    const HWND lv = lvBrowser();
+    LVCOLUMNW c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+    c.fmt = LVCFMT_LEFT;
+    c.cx = kFolderWidth;
+    c.pszText = const_cast<wchar_t*>(L"Folder");
+    c.iSubItem = kFolderColumn;
+    if (SendMessageW(lv, LVM_INSERTCOLUMNW, kFolderColumn, reinterpret_cast<LPARAM>(&c)) != kFolderColumn)
+        throw std::runtime_error("Cannot add the folder column");
+    ListView_SetColumnWidth(lv, 1, kColumns[1].width - kFolderWidth);
+    int order[] = {0, kFolderColumn, 1};
+    ListView_SetColumnOrderArray(lv, 3, order);
+    sort_ = TBrowserSort(3);
+    ApplyHeaderImages();
 }
 
 void TfrmBrowser::FormDestroy() {
@@ -245,21 +273,21 @@ int TfrmBrowser::SelectedIndex() const {
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    FillRow(rec, rec && subscribed_.Contains(rec->URL), item);
+    FillRow(rec, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
 LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    FillRow(rec, rec && subscribed_.Contains(rec->URL), item);
+    FillRow(rec, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
 std::string TfrmBrowser::MarkTip(int index) const {
     const TChannelRec* rec = RecordAt(index);
     const std::vector<std::string>* titles = rec ? subscribed_.Titles(rec->URL) : nullptr;
-    return titles ? SubscribedTip(*titles) : std::string();
+    return titles ? SubscribedTip(*titles, *subscribed_.URLs(rec->URL), rec->URL) : std::string();
 }
 
 LRESULT TfrmBrowser::lvBrowserInfoTip(NMHDR& n) {
@@ -333,7 +361,7 @@ void TfrmBrowser::ActivateSubscribe() {
 }
 
 void TfrmBrowser::SortChannels() {
-    if (Parser) SortChannelRecList(Parser->Channels, sort_.SortColumn(), sort_.SortDescending());
+    if (Parser) SortBrowserRows(*Parser, sort_.SortColumn(), sort_.SortDescending());
     InvalidateRect(lvBrowser(), nullptr, TRUE);
     // The selected row now shows another record: keep the status bar and the
     // Subscribe item about the record that Subscribe would take.

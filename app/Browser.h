@@ -78,6 +78,8 @@ private:
     void mnuAboutClick();
     void ConfigurationChanged(THiddenWindow& sender);
 
+    // The Folder column, for a directory with folders (when it is shown).
+    void AddFolderColumn();
     void SortChannels();
     void UpdateStatus();
     // The marks follow the configuration's tab list: call after it changed.

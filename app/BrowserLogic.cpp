@@ -1,5 +1,8 @@
 #include "app/BrowserLogic.h"
 
+#include <algorithm>
+#include <span>
+
 #include "news/NewsDom.h"
 #include "platform/FilePath.h"
 #include "sidebar/Configuration.h"
@@ -18,6 +21,57 @@ void TBrowserSort::ColumnClick(uint8_t column) {
     }
     if (column < images_.size())
         images_[column] = sortDescending_ ? kSortImageDescending : kSortImageAscending;
+}
+
+namespace {
+
+// The Name sort's rule for any two texts: bytes as unsigned values, a-z
+// folded to A-Z, a prefix first.
+int CompareFoldedText(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+        if (x != y) return x - y;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+std::size_t BrowserColumnCount(const TFeedsParser& parser) { return parser.Folders.Empty() ? 2 : 3; }
+
+void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending) {
+    if (column == kFolderColumn && !parser.Folders.Empty())
+        SortChannelsByFolder(parser.Channels, parser.Folders, descending);
+    else
+        SortChannelRecList(parser.Channels, column, descending);
+}
+
+void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending) {
+    // The folders' order once, then each record's folder looked up once:
+    // the comparisons compare two numbers and, within a folder, two titles.
+    const std::vector<std::uint32_t> ranks = folders.Ranks(CompareFoldedText);
+    struct TKey {
+        std::uint32_t rank;
+        TChannelRec* rec;
+    };
+    const std::span<TChannelRec*> slots = list.Slots();
+    std::vector<TKey> keys;
+    keys.reserve(slots.size());
+    for (TChannelRec* rec : slots) keys.push_back({ranks[folders.FolderOf(*rec)], rec});
+    const auto before = [](const TKey& a, const TKey& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return CompareFoldedText(a.rec->Title, b.rec->Title) < 0;
+    };
+    if (descending)
+        std::stable_sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) { return before(b, a); });
+    else
+        std::stable_sort(keys.begin(), keys.end(), before);
+    for (std::size_t i = 0; i < keys.size(); ++i) slots[i] = keys[i].rec;
 }
 
 std::string FormatCount(std::string_view format, long long value) {
@@ -67,18 +121,108 @@ void SubscribeChannel(TConfiguration& config, const std::string& title, const st
     config.Save(true, false);
 }
 
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsSchemeChar(char c, bool first) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+}
+
+}  // namespace
+
+std::string NormalAddress(std::string_view url) {
+    std::size_t colon = 0;
+    while (colon < url.size() && IsSchemeChar(url[colon], colon == 0)) ++colon;
+    if (colon == 0 || colon == url.size() || url[colon] != ':') return std::string(url);
+
+    std::string scheme;
+    for (char c : url.substr(0, colon)) scheme += LowerAscii(c);
+    std::string_view rest = url.substr(colon + 1);
+    rest = rest.substr(0, rest.find('#'));
+    const bool web = scheme == "http" || scheme == "https";
+    // http and https of one address are one channel.
+    std::string out = web ? std::string("http:") : scheme + ":";
+    if (rest.substr(0, 2) != "//") return out.append(rest);
+
+    rest.remove_prefix(2);
+    const std::size_t authorityEnd = rest.find_first_of("/?");
+    std::string_view authority = rest.substr(0, authorityEnd);
+    std::string_view path = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+    out += "//";
+    // A user name keeps its case; only the host is the system's to fold.
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+        out.append(authority.substr(0, at + 1));
+        authority.remove_prefix(at + 1);
+    }
+    // The port follows the last ':' that is not inside an IPv6 literal.
+    std::string_view host = authority, port;
+    const std::size_t portColon = authority.rfind(':');
+    if (portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos) {
+        host = authority.substr(0, portColon);
+        port = authority.substr(portColon + 1);
+    }
+    for (char c : host) out += LowerAscii(c);
+    while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+    const bool defaultPort = port.empty() || (web && ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")));
+    if (!defaultPort) out.append(":").append(port);
+    // "http://host/" and "http://host" are one address, as are "/?q" and "?q".
+    if (path.size() >= 1 && path[0] == '/' && (path.size() == 1 || path[1] == '?')) path.remove_prefix(1);
+    return out.append(path);
+}
+
 void TSubscribedSet::Assign(const TPointerList& tabs) {
-    std::unordered_map<std::string, std::vector<std::string>> byUrl;
+    std::unordered_map<std::string, TTabs> byAddress;
     for (std::size_t i = 0; i < tabs.Count(); ++i) {
         const TSidebarTab& tab = tabs[i];
-        if (!tab.URL.empty()) byUrl[tab.URL].push_back(tab.Title);
+        if (tab.URL.empty()) continue;
+        TTabs& entry = byAddress[NormalAddress(tab.URL)];
+        entry.titles.push_back(tab.Title);
+        entry.urls.push_back(tab.URL);
     }
-    titlesByUrl_.swap(byUrl);  // the old set stays whole if building the new one fails
+    tabsByAddress_.swap(byAddress);  // the old set stays whole if building the new one fails
+}
+
+const TSubscribedSet::TTabs* TSubscribedSet::Find(const std::string& url) const {
+    if (url.empty()) return nullptr;
+    const auto it = tabsByAddress_.find(NormalAddress(url));
+    return it == tabsByAddress_.end() ? nullptr : &it->second;
 }
 
 const std::vector<std::string>* TSubscribedSet::Titles(const std::string& url) const {
-    const auto it = titlesByUrl_.find(url);
-    return it == titlesByUrl_.end() ? nullptr : &it->second;
+    const TTabs* tabs = Find(url);
+    return tabs ? &tabs->titles : nullptr;
+}
+
+const std::vector<std::string>* TSubscribedSet::URLs(const std::string& url) const {
+    const TTabs* tabs = Find(url);
+    return tabs ? &tabs->urls : nullptr;
+}
+
+std::string SubscribedTip(const std::vector<std::string>& titles, const std::vector<std::string>& urls,
+                          std::string_view rowURL) {
+    std::string tip = SubscribedTip(titles);
+    // Each address once, in tab order; said only when one of them is not
+    // the row's own.
+    std::vector<const std::string*> distinct;
+    bool other = false;
+    for (const std::string& u : urls) {
+        other |= u != rowURL;
+        bool seen = false;
+        for (const std::string* d : distinct) seen |= *d == u;
+        if (!seen) distinct.push_back(&u);
+    }
+    if (!other) return tip;
+    constexpr std::size_t kNamed = 3;
+    tip += distinct.size() == 1 ? ", at " : ", at the addresses ";
+    for (std::size_t i = 0; i < distinct.size() && i < kNamed; ++i) {
+        if (i > 0) tip += i + 1 == std::min(distinct.size(), kNamed) && distinct.size() <= kNamed ? " and " : ", ";
+        tip += *distinct[i];
+    }
+    if (distinct.size() > kNamed) tip += " and " + std::to_string(distinct.size() - kNamed) + " more";
+    return tip;
 }
 
 std::string SubscribedTip(const std::vector<std::string>& titles) {

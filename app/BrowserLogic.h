@@ -47,6 +47,24 @@ private:
     std::vector<int> images_;
 };
 
+// The columns of the list: Name (0) and Description (1) always, and Folder
+// (kFolderColumn) when the directory has folders; Folder is shown between
+// the two.
+constexpr uint8_t kFolderColumn = 2;
+// How many columns the list shows for this directory.
+std::size_t BrowserColumnCount(const TFeedsParser& parser);
+
+// Reorders the rows as a header click asks: Name and Description exactly as
+// SortChannelRecList does; Folder by SortChannelsByFolder.
+void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending);
+
+// Reorders the list by folder path, the channels of one folder by title
+// (names and titles compared as the Name sort compares, a-z folded; a
+// channel at the top, without a folder, first; a folder before the folders
+// inside it), the whole order reversed when descending. Channels with the
+// same folder and title keep their order.
+void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending);
+
 // The two status-bar panels and the Subscribe item's state.
 struct TBrowserStatus {
     bool SubscribeEnabled = false;
@@ -78,28 +96,46 @@ std::string HelpTopicPath(std::string_view sidebarPath);
 // is left alone. A failed save raises, and the new tab stays in the list.
 void SubscribeChannel(TConfiguration& config, const std::string& title, const std::string& url);
 
+// The form in which two addresses of one channel are equal: the scheme and
+// the host in lower case, the default port (80 for http, 443 for https)
+// dropped, a "/" that is the whole path dropped, the fragment dropped; http
+// and https count as one. The path and the query stay as written (a server
+// may tell their cases apart). A text without a scheme stays as it is.
+std::string NormalAddress(std::string_view url);
+
 // The sidebar's tabs by URL: which channels are in the sidebar already, and
-// under which titles (the sidebar allows the same channel twice). A row and
-// a tab match when their URLs are the same bytes: a tab this program adds
-// carries the row's URL unchanged, and a URL written differently (another
-// case in the host, a trailing slash) may well name another resource, so a
-// mark is never guessed. An empty URL matches nothing.
+// under which titles and addresses (the sidebar allows the same channel
+// twice). A row and a tab match when their URLs have the same NormalAddress:
+// an address written with another case in the host, an explicit default
+// port, a fragment, or https for http, is the same channel. An empty URL
+// matches nothing.
 class TSubscribedSet {
 public:
     // Replaces the set by the tabs' URLs and titles, in tab order.
     void Assign(const TPointerList& tabs);
     // The titles of the tabs that show `url`, in tab order; null when none does.
     const std::vector<std::string>* Titles(const std::string& url) const;
+    // The URLs of those tabs, as the tabs hold them, in the same order.
+    const std::vector<std::string>* URLs(const std::string& url) const;
     bool Contains(const std::string& url) const { return Titles(url) != nullptr; }
 
 private:
-    std::unordered_map<std::string, std::vector<std::string>> titlesByUrl_;
+    struct TTabs {
+        std::vector<std::string> titles, urls;
+    };
+    const TTabs* Find(const std::string& url) const;
+    std::unordered_map<std::string, TTabs> tabsByAddress_;
 };
 
 // The info tip of a row that is in the sidebar already: under which title,
 // or under which titles when there are several tabs (a title that several of
 // them share is named once, with how often). `titles` is not empty.
 std::string SubscribedTip(const std::vector<std::string>& titles);
+// The same for the row whose URL is `rowURL`, the tabs' URLs beside their
+// titles: where a tab holds the channel under another address (https for
+// the row's http, say), the tip says which address is subscribed.
+std::string SubscribedTip(const std::vector<std::string>& titles, const std::vector<std::string>& urls,
+                          std::string_view rowURL);
 
 // The row that the list view's find request names, or -1: the first row at
 // or after `start` (in the list's order, which is the current sort order)

@@ -18,8 +18,10 @@ public:
     const char* ClassName() const noexcept override { return "TRSSFeedsParser"; }
 };
 
-// opml / first body / outline, from the attributes text, description and
-// xmlUrl; an outline lacking any of the three is not a channel.
+// opml / first body / outline at every depth, depth first: an outline with
+// an address (xmlUrl) is a channel, named by its text or else its title,
+// described by its description; one that holds outlines is their folder
+// (Folders), and may be a channel itself.
 class TOPMLFeedsParser : public TFeedsParser {
 public:
     bool CanParse(TXmlDDocument& doc) override;

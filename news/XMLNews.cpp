@@ -27,11 +27,15 @@ void DisposeChannelItem(TChannelItem* item) noexcept {
 // Parser bases and registries
 
 bool TFeedsParser::Parse(TXmlDDocument&) {
+    Folders.Clear();
     Channels.Clear();
     return true;
 }
 
-void TFeedsParser::DiscardResults() noexcept { Channels.Clear(); }
+void TFeedsParser::DiscardResults() noexcept {
+    Folders.Clear();
+    Channels.Clear();
+}
 
 bool TChannelParser::Parse(TXmlDDocument&) {
     Items.Clear();

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "news/ChannelFolders.h"
+
 class TXmlDDocument;
 
 // ---------------------------------------------------------------------------
@@ -129,8 +131,11 @@ protected:
 class TFeedsParser : public TXMLDocumentParser {
 public:
     TChannelRecList Channels;
+    // The folder of each channel of Channels, for the formats that have
+    // folders; emptied with Channels (the records it names go with them).
+    TChannelFolders Folders;
 
-    // Empties Channels; every concrete Parse starts here.
+    // Empties Channels and Folders; every concrete Parse starts here.
     bool Parse(TXmlDDocument& doc) override;
 
 protected:

@@ -126,7 +126,8 @@ private:
     // The first "&" of Raw (nullptr: none), looked for unless Amp tells.
     static const char* FirstAmp(std::string_view Raw, const char* Amp);
     // The bytes as a TNodeString in the arena, with the five predefined
-    // entities decoded from the first "&" on.
+    // entities and the numeric character references decoded from the first
+    // "&" on.
     TNodeString Bytes(std::string_view Raw, const char* Amp);
     // Raw (at most UINT32_MAX bytes, not empty) as an arena block of
     // TNodeString, decoded from its first "&" at Amp on (nullptr: none).
@@ -146,4 +147,7 @@ private:
     std::vector<TPackedAttributes::TEntry> attributes_;
     uint64_t tag_ = 0;
     TLoadedName* tagName_ = nullptr;  // of the start tag being read
+    // Whether the document is in UTF-8 (no declaration, or one that says so):
+    // references above 127 are then decoded.
+    bool utf8_ = true;
 };

@@ -49,24 +49,108 @@ size_t EntityAt(const char* P, const char* End, char& Ch) {
     }
 }
 
-// XmlUnescape into Out (room for Raw.size() bytes), from the first "&" at Amp
-// on; returns the length written. One walk: entities never overlap and
-// nothing decoded is looked at again, so "&amp;lt;" gives "&lt;".
-size_t Unescape(char* Out, std::string_view Raw, const char* Amp) {
+// The numeric character reference at P (which holds "&#"): its length, with
+// the character's bytes in Out (room for four) and their count in Length; 0
+// when it stays as written. It is decoded only where the bytes are certain:
+// a character below 128 is that byte in every encoding a document may
+// declare, one above only in a UTF-8 document, written as its UTF-8 bytes. A
+// malformed reference (no digits, a byte that is not one, no ";", 0, a
+// surrogate, past U+10FFFF) stays as written as well.
+size_t CharRefAt(const char* P, const char* End, bool Utf8, char* Out, size_t& Length) {
+    const char* q = P + 2;
+    const bool hex = q != End && *q == 'x';
+    if (hex) ++q;
+    const char* const digits = q;
+    uint32_t code = 0;
+    for (; q != End && *q != ';'; ++q) {
+        const char c = *q;
+        uint32_t d;
+        if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+        else return 0;
+        code = code * (hex ? 16 : 10) + d;
+        // Checked at every digit, so that no run of digits can overflow.
+        if (code > 0x10FFFF) return 0;
+    }
+    if (q == End || q == digits || code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code < 0x80) {
+        Out[0] = static_cast<char>(code);
+        Length = 1;
+    } else if (!Utf8) {
+        return 0;
+    } else if (code < 0x800) {
+        Out[0] = static_cast<char>(0xC0 | (code >> 6));
+        Out[1] = static_cast<char>(0x80 | (code & 0x3F));
+        Length = 2;
+    } else if (code < 0x10000) {
+        Out[0] = static_cast<char>(0xE0 | (code >> 12));
+        Out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        Out[2] = static_cast<char>(0x80 | (code & 0x3F));
+        Length = 3;
+    } else {
+        Out[0] = static_cast<char>(0xF0 | (code >> 18));
+        Out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        Out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        Out[3] = static_cast<char>(0x80 | (code & 0x3F));
+        Length = 4;
+    }
+    return static_cast<size_t>(q + 1 - P);
+}
+
+// The five predefined entities and the numeric character references (see
+// CharRefAt) decoded into Out (room for Raw.size() bytes: no reference is
+// shorter than what it gives), from the first "&" at Amp on; returns the
+// length written. One walk: references never overlap and nothing decoded is
+// looked at again, so "&amp;lt;" gives "&lt;" and "&#38;lt;" gives "&lt;".
+size_t Unescape(char* Out, std::string_view Raw, const char* Amp, bool Utf8) {
     const char* p = Raw.data();
     const char* const end = p + Raw.size();
     char* o = Out;
     while (Amp) {
         xmlscan::CopyBytes(o, p, static_cast<size_t>(Amp - p));
         o += Amp - p;
-        char ch;
-        const size_t n = EntityAt(Amp, end, ch);
-        *o++ = n ? ch : '&';
+        size_t n = 0;
+        if (end - Amp > 1 && Amp[1] == '#') {
+            size_t length = 0;
+            char bytes[4];
+            n = CharRefAt(Amp, end, Utf8, bytes, length);
+            for (size_t i = 0; i < length && n; ++i) *o++ = bytes[i];
+        } else {
+            char ch;
+            n = EntityAt(Amp, end, ch);
+            if (n) *o++ = ch;
+        }
+        if (!n) *o++ = '&';
         p = Amp + (n ? n : 1);
         Amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
     }
     xmlscan::CopyBytes(o, p, static_cast<size_t>(end - p));
     return static_cast<size_t>(o - Out) + static_cast<size_t>(end - p);
+}
+
+// Whether the XML declaration's data (what follows "<?xml") leaves the
+// document in UTF-8: it names no encoding, which is the XML default, or it
+// names UTF-8.
+bool DeclaresUtf8(std::string_view Data) {
+    constexpr std::string_view kEncoding = "encoding";
+    for (size_t at = Data.find(kEncoding); at != std::string_view::npos; at = Data.find(kEncoding, at + 1)) {
+        // The pseudo-attribute itself, not the end of another name.
+        if (at > 0 && !xmlscan::IsBlank(Data[at - 1])) continue;
+        size_t i = at + kEncoding.size();
+        while (i < Data.size() && xmlscan::IsBlank(Data[i])) ++i;
+        if (i == Data.size() || Data[i] != '=') continue;
+        ++i;
+        while (i < Data.size() && xmlscan::IsBlank(Data[i])) ++i;
+        if (i == Data.size() || (Data[i] != '"' && Data[i] != '\'')) return false;
+        const size_t close = Data.find(Data[i], i + 1);
+        if (close == std::string_view::npos) return false;
+        std::string name(Data.substr(i + 1, close - i - 1));
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return name == "UTF-8" || name == "UTF8";
+    }
+    return true;
 }
 
 // Names are short: their length and first and last four bytes tell them
@@ -130,7 +214,7 @@ XMLSCAN_INLINE uintptr_t TNodeBuilder::InArena(std::string_view Raw, const char*
     char* out = block + sizeof(uint32_t);
     uint32_t length;
     if (Amp) {
-        length = static_cast<uint32_t>(Unescape(out, Raw, Amp));
+        length = static_cast<uint32_t>(Unescape(out, Raw, Amp, utf8_));
         arena_.Shrink(block, sizeof(uint32_t) + length);
     } else {
         xmlscan::CopyBytes(out, Raw.data(), Raw.size());
@@ -149,8 +233,10 @@ XMLSCAN_INLINE TNodeString TNodeBuilder::Bytes(std::string_view Raw, const char*
     if (Raw.empty()) return TNodeString();
     const char* amp = FirstAmp(Raw, Amp);
     if (Raw.size() > UINT32_MAX) {
-        // Past what a block's length can say: a string of its own.
-        std::string text = amp ? XmlUnescape(Raw) : std::string(Raw);
+        // Past what a block's length can say: a string of its own, decoded
+        // by the same walk.
+        std::string text(Raw);
+        if (amp) text.resize(Unescape(text.data(), Raw, amp, utf8_));
         return TNodeString(text);
     }
     return TNodeString::Adopt(InArena(Raw, amp));
@@ -251,6 +337,9 @@ void TNodeBuilder::Comment(TXmlDNode* Parent, std::string_view Data) {
 }
 
 void TNodeBuilder::Instruction(TXmlDNode* Parent, std::string_view Target, std::string_view Data) {
+    // The XML declaration, which can only come first, says what the
+    // character references above 127 may be decoded to.
+    if (Target == "xml" && Parent->nodeType_ == ntDocument && !Parent->children_.first) utf8_ = DeclaresUtf8(Data);
     TXmlDName* name = LookUp(Target);
     TNodeString data = Bytes(Data, xmlscan::kNoAmp);
     void* at = Slot(Parent, sizeof(TXmlDProcessingInstruction));

@@ -3,7 +3,9 @@
 // let an error out, and nothing may leak or touch freed memory. Beside that:
 // - a Parse that fails leaves its results empty;
 // - FindDirectoryParser and FindChannelParser give the first member of their
-//   registry that accepts the document.
+//   registry that accepts the document;
+// - every folder a directory names for a channel is one it holds, and its
+//   path is cut where a list cell ends.
 #include "news/XMLNews.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
@@ -36,6 +38,13 @@ TXMLDocumentParser* RunAll(TXMLDocumentParsers& registry, TXmlDDocument& doc) {
         TXMLDocumentParser& p = registry.Parsers(i);
         if (p.CanParse(doc) && !first) first = &p;
         if (!p.Parse(doc) && !Empty(p)) Fail("a failed Parse left results behind");
+        if (auto* feeds = dynamic_cast<TFeedsParser*>(&p)) {
+            for (int c = 0; c < feeds->Channels.Count(); ++c) {
+                const std::uint32_t folder = feeds->Folders.FolderOf(feeds->Channels[c]);
+                if (folder > feeds->Folders.FolderCount()) Fail("a channel in a folder that is not there");
+                if (feeds->Folders.Path(folder).size() > TChannelFolders::kMaxPath + 3) Fail("a path past its limit");
+            }
+        }
     }
     return first;
 }

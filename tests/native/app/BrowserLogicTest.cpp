@@ -2,10 +2,14 @@
 // status texts, the subscribe dialog's OK rule, the help topic path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/BrowserLogic.h"
+#include "news/DirectoryFormats.h"
+#include "xml/XStream.h"
+#include "xml/XXmlDom.h"
 
 namespace {
 
@@ -158,4 +162,85 @@ TEST(HelpTopicPath, DirectoryOfTheSidebarDllAndTheFixedTopic) {
         SCOPED_TRACE(c.sidebarPath);
         EXPECT_EQ(HelpTopicPath(c.sidebarPath), c.expected);
     }
+}
+
+// The Folder column: shown only for a directory with folders; a click on it
+// orders by folder, then title, and the other columns keep the Name and
+// Description order of every other directory.
+namespace {
+
+struct TOpml {
+    TOPMLFeedsParser parser;
+    explicit TOpml(const std::string& body) {
+        TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
+        TMemoryStream stream("<opml><body>" + body + "</body></opml>");
+        doc->LoadFromStream(stream);
+        EXPECT_TRUE(parser.Parse(*doc));
+    }
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < parser.Channels.Count(); ++i) {
+            const TChannelRec& c = parser.Channels[i];
+            out.push_back(std::string(parser.Folders.Of(c)) + "|" + c.Title);
+        }
+        return out;
+    }
+};
+
+const char* const kFolders =
+    "<outline text=\"zeta\" xmlUrl=\"u1\"/>"
+    "<outline text=\"tech\"><outline text=\"beta\" xmlUrl=\"u2\" description=\"2\"/>"
+    "<outline text=\"Security\"><outline text=\"Alpha\" xmlUrl=\"u3\" description=\"3\"/></outline>"
+    "<outline text=\"alpha\" xmlUrl=\"u4\" description=\"4\"/></outline>"
+    "<outline text=\"Art\"><outline text=\"gamma\" xmlUrl=\"u5\" description=\"1\"/></outline>"
+    "<outline text=\"eta\" xmlUrl=\"u6\"/>";
+
+}  // namespace
+
+TEST(FolderSort, ByFolderThenTitleEitherWay) {
+    TOpml d(kFolders);
+    EXPECT_EQ(BrowserColumnCount(d.parser), 3u);
+    SortBrowserRows(d.parser, kFolderColumn, false);
+    // No folder first; "tech / Security" after "tech" (a prefix comes first);
+    // a-z folded, so "alpha" and "Alpha" keep their order as equal titles.
+    EXPECT_EQ(d.Rows(), (std::vector<std::string>{"|eta", "|zeta", "Art|gamma", "tech|alpha", "tech|beta",
+                                                  "tech / Security|Alpha"}));
+    SortBrowserRows(d.parser, kFolderColumn, true);
+    EXPECT_EQ(d.Rows(), (std::vector<std::string>{"tech / Security|Alpha", "tech|beta", "tech|alpha", "Art|gamma",
+                                                  "|zeta", "|eta"}));
+    // The folders follow their records through every sort (equal
+    // descriptions come in any order: only the pairs are compared).
+    SortBrowserRows(d.parser, 1, false);
+    std::vector<std::string> rows = d.Rows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Art|gamma", "tech / Security|Alpha", "tech|alpha", "tech|beta", "|eta",
+                                              "|zeta"}));
+    EXPECT_EQ(d.parser.Channels[2].Title, "gamma");  // description "1"
+}
+
+TEST(FolderSort, NameAndDescriptionSortAsTheyDoWithoutFolders) {
+    TOpml withFolders(kFolders);
+    TOpml flat("<outline text=\"zeta\" xmlUrl=\"u1\"/><outline text=\"beta\" xmlUrl=\"u2\" description=\"2\"/>"
+               "<outline text=\"Alpha\" xmlUrl=\"u3\" description=\"3\"/><outline text=\"alpha\" xmlUrl=\"u4\" "
+               "description=\"4\"/><outline text=\"gamma\" xmlUrl=\"u5\" description=\"1\"/>"
+               "<outline text=\"eta\" xmlUrl=\"u6\"/>");
+    EXPECT_EQ(BrowserColumnCount(flat.parser), 2u);
+    for (uint8_t column : {0, 1}) {
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(std::to_string(column) + (descending ? " descending" : " ascending"));
+            SortBrowserRows(withFolders.parser, column, descending);
+            SortChannelRecList(flat.parser.Channels, column, descending);
+            std::vector<std::string> a, b;
+            for (int i = 0; i < flat.parser.Channels.Count(); ++i) {
+                a.push_back(withFolders.parser.Channels[i].URL);
+                b.push_back(flat.parser.Channels[i].URL);
+            }
+            EXPECT_EQ(a, b);
+        }
+    }
+    // Without folders a click on a third column sorts by description, as
+    // any column after the first always did.
+    SortBrowserRows(flat.parser, kFolderColumn, false);
+    EXPECT_EQ(flat.parser.Channels[0].Description, "");
+    EXPECT_EQ(flat.parser.Channels[flat.parser.Channels.Count() - 1].Description, "4");
 }

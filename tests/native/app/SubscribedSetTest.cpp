@@ -25,12 +25,12 @@ std::vector<std::string> TitlesOf(const TSubscribedSet& set, const std::string& 
 
 }  // namespace
 
-TEST(SubscribedSet, MatchesTheExactURLOfEveryTabInTabOrder) {
+TEST(SubscribedSet, MatchesTheNormalFormOfEveryTabInTabOrder) {
     TMemoryRegistry reg;
     PutTab(reg, "Tab0", "Start page", "http://start.example/");
     PutTab(reg, "Tab1", "Harbour", "http://regional.example/harbour/news.rss");
     PutTab(reg, "Tab2", "Empty", "");
-    PutTab(reg, "Tab3", "Harbour again", "http://regional.example/harbour/news.rss");
+    PutTab(reg, "Tab3", "Harbour again", "https://Regional.Example:443/harbour/news.rss#top");
     TConfiguration config(reg);
     config.Load(false);
     TSubscribedSet set;
@@ -43,12 +43,20 @@ TEST(SubscribedSet, MatchesTheExactURLOfEveryTabInTabOrder) {
     const Case cases[] = {
         {"http://regional.example/harbour/news.rss", {"Harbour", "Harbour again"}},
         {"http://start.example/", {"Start page"}},
-        // Written differently is another URL: no guessing.
-        {"http://start.example", {}},
-        {"HTTP://START.EXAMPLE/", {}},
-        {"http://Regional.example/harbour/news.rss", {}},
+        // The same address written another way is the same channel.
+        {"http://start.example", {"Start page"}},
+        {"HTTP://START.EXAMPLE/", {"Start page"}},
+        {"https://start.example:443", {"Start page"}},
+        {"http://start.example:80/#news", {"Start page"}},
+        {"http://Regional.example/harbour/news.rss", {"Harbour", "Harbour again"}},
+        // Another path, port or query is another channel.
         {"http://regional.example/harbour/news.rss ", {}},
         {"http://regional.example/harbour/NEWS.rss", {}},
+        {"http://regional.example/harbour/news.rss/", {}},
+        {"http://start.example:8080/", {}},
+        {"http://start.example:443/", {}},
+        {"http://start.example/?a=1", {}},
+        {"ftp://start.example/", {}},
         // A tab without a URL marks no row, not even one without a URL.
         {"", {}},
     };
@@ -56,6 +64,78 @@ TEST(SubscribedSet, MatchesTheExactURLOfEveryTabInTabOrder) {
         SCOPED_TRACE(std::string("'") + c.url + "'");
         EXPECT_EQ(set.Contains(c.url), !c.titles.empty());
         EXPECT_EQ(TitlesOf(set, c.url), c.titles);
+    }
+    ASSERT_NE(set.URLs("http://regional.example/harbour/news.rss"), nullptr);
+    EXPECT_EQ(*set.URLs("http://regional.example/harbour/news.rss"),
+              (std::vector<std::string>{"http://regional.example/harbour/news.rss",
+                                        "https://Regional.Example:443/harbour/news.rss#top"}));
+}
+
+TEST(NormalAddress, FoldsWhatNamesTheSameChannel) {
+    const struct {
+        const char* url;
+        const char* normal;
+    } cases[] = {
+        {"http://example.org/feed", "http://example.org/feed"},
+        {"HTTPS://Example.ORG/Feed", "http://example.org/Feed"},
+        {"http://example.org", "http://example.org"},
+        {"http://example.org/", "http://example.org"},
+        {"http://example.org/?q=A", "http://example.org?q=A"},
+        {"http://example.org//", "http://example.org//"},
+        {"http://example.org:80/a", "http://example.org/a"},
+        {"https://example.org:443/a", "http://example.org/a"},
+        {"https://example.org:80/a", "http://example.org:80/a"},
+        {"http://example.org:443/a", "http://example.org:443/a"},
+        {"http://example.org:0080/a", "http://example.org/a"},
+        {"http://example.org:/a", "http://example.org/a"},
+        {"http://example.org:8080/a", "http://example.org:8080/a"},
+        {"http://example.org/a#part", "http://example.org/a"},
+        {"http://example.org#part", "http://example.org"},
+        {"http://User:Pw@Example.org/a", "http://User:Pw@example.org/a"},
+        {"http://[::1]:80/a", "http://[::1]/a"},
+        {"http://[FE80::1]/a", "http://[fe80::1]/a"},
+        {"FTP://Example.org:21/a", "ftp://example.org:21/a"},
+        {"mailto:Someone@Example.org", "mailto:Someone@Example.org"},
+        {"example.org/feed", "example.org/feed"},
+        {"", ""},
+        {"://x", "://x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(NormalAddress(c.url), c.normal);
+    }
+}
+
+// The tip says which address is subscribed when it is not the row's own.
+TEST(SubscribedTip, NamesTheSubscribedAddressWhenItDiffers) {
+    const struct {
+        std::vector<std::string> titles, urls;
+        const char* row;
+        const char* tip;
+    } cases[] = {
+        {{"Sky"}, {"http://sky.example/rss"}, "http://sky.example/rss", "Already in the sidebar as \"Sky\""},
+        {{"Sky"},
+         {"https://sky.example/rss"},
+         "http://sky.example/rss",
+         "Already in the sidebar as \"Sky\", at https://sky.example/rss"},
+        {{"A", "B"},
+         {"http://sky.example/rss", "https://sky.example/rss"},
+         "http://sky.example/rss",
+         "Already in the sidebar in 2 tabs: \"A\" and \"B\", at the addresses http://sky.example/rss and "
+         "https://sky.example/rss"},
+        {{"A", "B"},
+         {"https://sky.example/rss", "https://sky.example/rss"},
+         "http://sky.example/rss",
+         "Already in the sidebar in 2 tabs: \"A\" and \"B\", at https://sky.example/rss"},
+        {{"1", "2", "3", "4"},
+         {"https://s/", "http://S/", "https://s", "http://s:80"},
+         "http://s",
+         "Already in the sidebar in 4 tabs: \"1\", \"2\", \"3\" and \"4\", at the addresses https://s/, "
+         "http://S/, https://s and 1 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tip);
+        EXPECT_EQ(SubscribedTip(c.titles, c.urls, c.row), c.tip);
     }
 }
 

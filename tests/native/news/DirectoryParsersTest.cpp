@@ -83,9 +83,18 @@ const TDirectoryCase kDirectoryCases[] = {
      {{"A", "", ""}}},
     {"rss: channel under another name is missing",
      "<rss><Channel><item><title>A</title></item></Channel></rss>", "TRSSFeedsParser", {}},
+    {"rss and rssfeeds: an address is trimmed of the whitespace around it",
+     "<rss><channel><item><title> A </title><link>\n    http://a.example/feed \t\n  </link></item>"
+     "<item><link> </link></item></channel></rss>",
+     "TRSSFeedsParser",
+     {{" A ", "", "http://a.example/feed"}, {"", "", ""}}},
+    {"rssfeeds: an address is trimmed, a reference after it too",
+     "<rssfeeds><channel><link>\r\n http://b.example/x?a=1&#38;b=2&#10;</link></channel></rssfeeds>",
+     "TRSSFFeedsParser",
+     {{"", "", "http://b.example/x?a=1&b=2"}}},
 
     // OPML
-    {"opml: all three attributes in any order, with others beside",
+    {"opml: an address makes a channel, with or without a description; attributes in any order",
      "<opml><head><title>x</title></head><body>"
      "<outline type=\"rss\" xmlUrl=\"u1\" text=\"One\" htmlUrl=\"h\" description=\"d1\"/>"
      "<outline text=\"NoDescription\" xmlUrl=\"u2\"/>"
@@ -94,15 +103,15 @@ const TDirectoryCase kDirectoryCases[] = {
      "<outline description=\"d5\" text=\"Five\" xmlUrl=\"u5\"/>"
      "</body></opml>",
      "TOPMLFeedsParser",
-     {{"One", "d1", "u1"}, {"Five", "d5", "u5"}}},
-    {"opml: only outlines directly under body; a group is judged by its own attributes",
+     {{"One", "d1", "u1"}, {"NoDescription", "", "u2"}, {"Five", "d5", "u5"}}},
+    {"opml: outlines at every depth, depth first; a group with all three attributes is a channel too",
      "<opml><body>"
      "<outline text=\"Group\"><outline text=\"In\" description=\"d\" xmlUrl=\"u\"/></outline>"
      "<outline text=\"Group2\" description=\"g\" xmlUrl=\"ug\"><outline text=\"In2\" description=\"d\" "
      "xmlUrl=\"u\"/></outline>"
      "</body></opml>",
      "TOPMLFeedsParser",
-     {{"Group2", "g", "ug"}}},
+     {{"In", "d", "u"}, {"Group2", "g", "ug"}, {"In2", "d", "u"}}},
     {"opml: only the first body",
      "<opml><body><outline text=\"A\" description=\"a\" xmlUrl=\"ua\"/></body>"
      "<body><outline text=\"B\" description=\"b\" xmlUrl=\"ub\"/></body></opml>",
@@ -136,6 +145,12 @@ const TDirectoryCase kDirectoryCases[] = {
      "<rdf:description><DC:title>B</DC:title><dc:title>C</dc:title></rdf:description></rdf:description></rdf>",
      "TOCSFeedsParser",
      {{"C", "", ""}}},
+    {"ocs: the address is trimmed",
+     "<rdf><rdf:description><rdf:description><dc:title>A</dc:title>"
+     "<rdf:description about=\" http://c.example/rss&#10;\"><x/></rdf:description></rdf:description>"
+     "</rdf:description></rdf>",
+     "TOCSFeedsParser",
+     {{"A", "", "http://c.example/rss"}}},
 
     // Text of an element
     {"title with markup, CDATA and entities gives all its text",
@@ -310,6 +325,144 @@ TEST(DirectoryParsers, AnErrorInTheWalkEmptiesTheResult) {
     Doc doc = Load("<x/>");
     EXPECT_FALSE(p.Parse(*doc));
     EXPECT_EQ(p.Channels.Count(), 0);
+}
+
+// OPML as feed readers write it: every outline with an address is a channel,
+// at any depth, with the folders around it. Each row: the body's content and
+// the channels as {title, description, URL, folder}.
+struct TOutlineRec {
+    std::string Title, Description, URL, Folder;
+    bool operator==(const TOutlineRec&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TOutlineRec& r) {
+    return os << "{" << ::testing::PrintToString(r.Title) << ", " << ::testing::PrintToString(r.Description) << ", "
+              << ::testing::PrintToString(r.URL) << ", " << ::testing::PrintToString(r.Folder) << "}";
+}
+
+std::vector<TOutlineRec> OutlineRecords(const TFeedsParser& p) {
+    std::vector<TOutlineRec> out;
+    for (int i = 0; i < p.Channels.Count(); ++i) {
+        const TChannelRec& c = p.Channels[i];
+        out.push_back({c.Title, c.Description, c.URL, std::string(p.Folders.Of(c))});
+    }
+    return out;
+}
+
+TEST(OpmlOutlines, EachRuleGivesItsChannelsAndFolders) {
+    const struct {
+        const char* label;
+        std::string body;
+        std::vector<TOutlineRec> channels;
+    } cases[] = {
+        {"depth first, folders named by the path of their names",
+         "<outline text=\"Tech\"><outline text=\"A\" xmlUrl=\"ua\"/>"
+         "<outline text=\"Security\"><outline text=\"B\" xmlUrl=\"ub\"/><outline text=\"Web\">"
+         "<outline text=\"C\" xmlUrl=\"uc\"/></outline></outline><outline text=\"D\" xmlUrl=\"ud\"/></outline>"
+         "<outline text=\"E\" xmlUrl=\"ue\"/>",
+         {{"A", "", "ua", "Tech"},
+          {"B", "", "ub", "Tech / Security"},
+          {"C", "", "uc", "Tech / Security / Web"},
+          {"D", "", "ud", "Tech"},
+          {"E", "", "ue", ""}}},
+        {"missing attributes: no description is empty, no text takes the title, neither is an empty title",
+         "<outline title=\"T1\" xmlUrl=\"u1\"/><outline text=\"\" title=\"T2\" xmlUrl=\"u2\"/>"
+         "<outline text=\"X\" title=\"not this\" xmlUrl=\"u3\" description=\"d3\"/><outline xmlUrl=\"u4\"/>",
+         {{"T1", "", "u1", ""}, {"T2", "", "u2", ""}, {"X", "d3", "u3", ""}, {"", "", "u4", ""}}},
+        {"an outline without an address is no channel; an empty one neither, unless all three are written",
+         "<outline text=\"NoUrl\" description=\"d\"/><outline text=\"Empty\" xmlUrl=\"\"/>"
+         "<outline text=\"Blank\" xmlUrl=\" &#10;\"/><outline text=\"All\" description=\"d\" xmlUrl=\"\"/>",
+         {{"All", "d", "", ""}}},
+        {"a folder is named by its title where the text is missing; an unnamed one adds nothing",
+         "<outline title=\"News\"><outline><outline text=\"A\" xmlUrl=\"ua\"/></outline></outline>"
+         "<outline><outline text=\"B\" xmlUrl=\"ub\"/></outline>",
+         {{"A", "", "ua", "News"}, {"B", "", "ub", ""}}},
+        {"a channel that holds outlines is their folder as well",
+         "<outline text=\"Hub\" xmlUrl=\"uh\"><outline text=\"Spoke\" xmlUrl=\"us\"/></outline>",
+         {{"Hub", "", "uh", ""}, {"Spoke", "", "us", "Hub"}}},
+        {"attribute names are case-sensitive",
+         "<outline Text=\"A\" xmlurl=\"no\"/><outline TEXT=\"B\" XMLURL=\"no\"/><outline text=\"C\" xmlUrl=\"yes\"/>",
+         {{"C", "", "yes", ""}}},
+        {"only outlines hold outlines; other elements are not looked into",
+         "<outline text=\"F\"><group><outline text=\"Hidden\" xmlUrl=\"u\"/></group>"
+         "<outline text=\"Seen\" xmlUrl=\"v\"/></outline><other><outline text=\"No\" xmlUrl=\"w\"/></other>",
+         {{"Seen", "", "v", "F"}}},
+        {"references: the characters they name; the address trimmed of what surrounds it",
+         "<outline text=\"Caf&#233; &#x2019;s &amp; more\" description=\"a&#10;b\" "
+         "xmlUrl=\"  http://example.org/feed&#10;\"/>"
+         "<outline text=\"Q\" xmlUrl=\"http://example.org/?a=1&#38;b=2\"/>"
+         "<outline text=\"Bad &#0; &#xD800; &#;\" xmlUrl=\"\thttp://example.org/x \"/>",
+         {{"Caf\xC3\xA9 \xE2\x80\x99s & more", "a\nb", "http://example.org/feed", ""},
+          {"Q", "", "http://example.org/?a=1&b=2", ""},
+          {"Bad &#0; &#xD800; &#;", "", "http://example.org/x", ""}}},
+        {"whitespace in titles and folders is kept as written",
+         "<outline text=\" Two  words \"><outline text=\" x \" xmlUrl=\"u\"/></outline>",
+         {{" x ", "", "u", " Two  words "}}},
+    };
+    TRegistries registries;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Doc doc = Load("<opml version=\"2.0\"><head><title>t</title></head><body>" + c.body + "</body></opml>");
+        TFeedsParser* p = FindDirectoryParser(*doc);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->Parse(*doc));
+        EXPECT_EQ(OutlineRecords(*p), c.channels);
+        bool anyFolder = false;
+        for (const auto& rec : c.channels) anyFolder |= !rec.Folder.empty();
+        EXPECT_EQ(p->Folders.Empty(), !anyFolder);
+    }
+}
+
+// Nesting as deep as the loader allows is walked without recursion, a
+// folder's path is cut where a list cell ends, and the folders of the next
+// document replace the first one's.
+TEST(OpmlOutlines, DeepNestingAndASecondParse) {
+    TRegistries registries;
+    constexpr int kDepth = 1000;
+    // Long names, and a channel at every level: the folders hold each name
+    // once, not once per path below it.
+    const std::string name(300, 'n');
+    std::string xml = "<opml><body>";
+    for (int i = 0; i < kDepth; ++i) xml += "<outline text=\"" + name + "\"><outline text=\"c\" xmlUrl=\"u\"/>";
+    for (int i = 0; i < kDepth; ++i) xml += "</outline>";
+    xml += "</body></opml>";
+    Doc doc = Load(xml);
+    TFeedsParser* p = FindDirectoryParser(*doc);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->Parse(*doc));
+    ASSERT_EQ(p->Channels.Count(), kDepth);
+    EXPECT_EQ(p->Folders.FolderCount(), static_cast<std::size_t>(kDepth));
+    EXPECT_EQ(p->Folders.Of(p->Channels[0]), name);
+    const std::string deepest = p->Folders.Of(p->Channels[kDepth - 1]);
+    EXPECT_EQ(deepest.size(), TChannelFolders::kMaxPath + 3);
+    EXPECT_EQ(deepest.substr(0, 306), name + " / nnn");
+    EXPECT_EQ(deepest.substr(deepest.size() - 3), "...");
+
+    Doc flat = Load("<opml><body><outline text=\"a\" xmlUrl=\"u\"/></body></opml>");
+    ASSERT_TRUE(p->Parse(*flat));
+    EXPECT_TRUE(p->Folders.Empty());
+    EXPECT_EQ(p->Folders.FolderCount(), 0u);
+    EXPECT_EQ(p->Folders.Of(p->Channels[0]), "");
+}
+
+// Two folders of one name in one parent are one folder, wherever they are
+// in the document; the same name elsewhere is another folder.
+TEST(OpmlOutlines, FoldersOfOneNameInOneParentAreOne) {
+    TRegistries registries;
+    Doc doc = Load("<opml><body>"
+                   "<outline text=\"Tech\"><outline text=\"A\" xmlUrl=\"ua\"/></outline>"
+                   "<outline text=\"News\"><outline text=\"Tech\"><outline text=\"B\" xmlUrl=\"ub\"/></outline></outline>"
+                   "<outline text=\"Tech\"><outline text=\"C\" xmlUrl=\"uc\"/></outline>"
+                   "<outline text=\"Empty\"><outline text=\"NoChannel\"/></outline>"
+                   "</body></opml>");
+    TFeedsParser* p = FindDirectoryParser(*doc);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->Parse(*doc));
+    ASSERT_EQ(p->Channels.Count(), 3);
+    EXPECT_EQ(p->Folders.FolderCount(), 3u);  // Tech, News, News / Tech; Empty holds no channel
+    EXPECT_EQ(p->Folders.FolderOf(p->Channels[0]), p->Folders.FolderOf(p->Channels[2]));
+    EXPECT_NE(p->Folders.FolderOf(p->Channels[0]), p->Folders.FolderOf(p->Channels[1]));
+    EXPECT_EQ(p->Folders.Of(p->Channels[1]), "News / Tech");
 }
 
 }  // namespace

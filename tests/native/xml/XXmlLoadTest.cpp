@@ -47,8 +47,9 @@ TEST(LoaderTest, RoundTripTable) {
         {"<a>\n  <b/>\n  <c/>\n</a>", "<a><b/><c/></a>"},
         {"<a><b/> <c/></a>", "<a><b/> <c/></a>"},
         {"<a>\r\n\t</a>", "<a/>"},
-        // entities: five decoded, the rest kept
-        {"<a>x &amp; y &lt; &#169; &nbsp;</a>", "<a>x &amp; y &lt; &amp;#169; &amp;nbsp;</a>"},
+        // entities: five decoded, the rest kept; a character reference is
+        // the character (UTF-8 in a document without a declaration)
+        {"<a>x &amp; y &lt; &#169; &nbsp;</a>", "<a>x &amp; y &lt; \xC2\xA9 &amp;nbsp;</a>"},
         {"<a t=\"say &quot;hi&quot;\"/>", "<a t=\"say &quot;hi&quot;\"/>"},
         // text with letters is kept whole, line breaks included
         {"<a>\n  hello\n</a>", "<a>\n  hello\n</a>"},
@@ -594,12 +595,22 @@ TEST(LoaderTest, DroppingLoadedTrees) {
     EXPECT_EQ(list->owner(), nullptr);
 }
 
-// The loader decodes while it copies; what it stores must be XmlUnescape of
-// the raw text, for entities of every kind, whole or cut, at every position
-// of texts and values of every length up to past the copy's word sizes.
-TEST(LoaderTest, DecodingWhileCopyingIsXmlUnescape) {
-    const char* pieces[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&amp",  "&lt",   "&#169;", "&nbsp;",
-                            "&",     "&&",   "&AMP;", "&am;",  "&q",     "&apo;", "&apos", "x",      "yz"};
+// The loader decodes while it copies; what it stores must be what a slow
+// decoder gives (a character reference replaced, then XmlUnescape, whose
+// result no reference here can form part of), for entities and references
+// of every kind, whole or cut, at every position of texts and values of
+// every length up to past the copy's word sizes.
+TEST(LoaderTest, DecodingWhileCopyingIsTheSlowDecoding) {
+    const char* pieces[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&amp",  "&lt;",   "&#169;", "&nbsp;",
+                            "&",     "&&",   "&AMP;", "&am;",  "&q",     "&apo;", "&apos", "x",      "yz",
+                            "&#x41;", "&#;", "&#x", "&#1"};
+    const auto slow = [](std::string raw) {
+        for (const auto& [ref, ch] : {std::pair<std::string, std::string>{"&#169;", "\xC2\xA9"}, {"&#x41;", "A"}}) {
+            for (size_t at = raw.find(ref); at != std::string::npos; at = raw.find(ref, at + ch.size()))
+                raw.replace(at, ref.size(), ch);
+        }
+        return XmlUnescape(raw);
+    };
     uint32_t seed = 12345;
     auto next = [&] {
         seed = seed * 1103515245u + 12345u;
@@ -615,9 +626,71 @@ TEST(LoaderTest, DecodingWhileCopyingIsXmlUnescape) {
         SCOPED_TRACE(raw);
         auto d = Load("<a v='" + raw + "'>" + raw + "</a>");
         ASSERT_NE(d->documentElement(), nullptr);
-        EXPECT_EQ(d->documentElement()->GetText(), XmlUnescape(raw));
-        EXPECT_EQ(d->documentElement()->getAttribute("v"), XmlUnescape(raw));
+        EXPECT_EQ(d->documentElement()->GetText(), slow(raw));
+        EXPECT_EQ(d->documentElement()->getAttribute("v"), slow(raw));
     }
+}
+
+// A numeric character reference is the character it names where the bytes
+// are certain: below 128 always, above only in a UTF-8 document (declared,
+// or without a declaration), as UTF-8. Malformed ones, and those above 127
+// in a document of another encoding, stay as written. Both load paths alike;
+// the round trip writes the character, escaped where it must be.
+TEST(LoaderTest, CharacterReferencesOnBothPaths) {
+    const std::string utf8Decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string cp1251Decl = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+    const struct {
+        std::string prolog, ref, decoded;
+    } cases[] = {
+        {"", "&#10;", "\n"},
+        {"", "&#65;&#x42;&#x0043;", "ABC"},
+        {"", "Caf&#233;", "Caf\xC3\xA9"},
+        {"", "&#xe9;&#xE9;", "\xC3\xA9\xC3\xA9"},
+        {"", "&#x2019;", "\xE2\x80\x99"},
+        {"", "&#128512;", "\xF0\x9F\x98\x80"},
+        {"", "&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+        {"", "?a=1&#38;b=2", "?a=1&b=2"},
+        {"", "&#38;lt;", "&lt;"},  // what a reference gives is not read again
+        // malformed: as written
+        {"", "&#;&#x;&#xG;&#12a;&# 65;", "&#;&#x;&#xG;&#12a;&# 65;"},
+        {"", "&#0;&#x0;", "&#0;&#x0;"},
+        {"", "&#xD800;&#xDFFF;", "&#xD800;&#xDFFF;"},
+        {"", "&#x110000;&#99999999999999999999;", "&#x110000;&#99999999999999999999;"},
+        {"", "&#X41;", "&#X41;"},  // XML writes the x in lower case
+        {"", "&#65", "&#65"},
+        // the declaration decides above 127
+        {utf8Decl, "&#233;&#10;", "\xC3\xA9\n"},
+        {"<?xml version='1.0' encoding='utf8'?>", "&#233;", "\xC3\xA9"},
+        {"<?xml version=\"1.0\"?>", "&#233;", "\xC3\xA9"},
+        {cp1251Decl, "&#1055;&#233;", "&#1055;&#233;"},
+        {cp1251Decl, "&#65;&#10;&#127;", "A\n\x7F"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf&#233;", "Caf&#233;"},
+        {"\xEF\xBB\xBF" + cp1251Decl, "&#233;", "&#233;"},
+        // an instruction named xml after the start declares nothing
+        {"<!-- c --><?xml version=\"1.0\" encoding=\"KOI8-R\"?>", "&#233;", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prolog + c.ref);
+        const std::string doc = c.prolog + "<a v=\"" + c.ref + "\">" + c.ref + "</a>";
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(inPlace ? "in place" : "through blocks");
+            TRef<TXmlDDocument> d(new TXmlDDocument);
+            TMemoryStream memory(doc);
+            xmltest::TBlockStream blocks(doc);
+            d->LoadFromStream(inPlace ? static_cast<TStream&>(memory) : blocks);
+            ASSERT_NE(d->documentElement(), nullptr);
+            EXPECT_EQ(d->documentElement()->GetText(), c.decoded);
+            EXPECT_EQ(d->documentElement()->getAttribute("v"), c.decoded);
+        }
+        EXPECT_EQ(LoadInPlace(doc), LoadThroughBlocks(doc));
+    }
+
+    // The round trip writes the characters; the five that markup needs come
+    // back as their entities.
+    const std::string in = "<a t=\"x&#38;y&#34;&#39;\">&#60;b&#62; &#233;&#x9;</a>";
+    const std::string out = "<a t=\"x&amp;y&quot;&apos;\">&lt;b&gt; \xC3\xA9\t</a>";
+    EXPECT_EQ(LoadInPlace(in).xml, out);
+    EXPECT_EQ(LoadThroughBlocks(in).xml, out);
 }
 
 // Loaded nodes moved between documents keep their load's memory alive and go

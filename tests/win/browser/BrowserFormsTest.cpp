@@ -26,7 +26,10 @@
 #include "app/AddFeeds.h"
 #include "app/Browser.h"
 #include "app/BrowserRes.h"
+#include "news/DirectoryFormats.h"
 #include "news/XMLNews.h"
+#include "xml/XStream.h"
+#include "xml/XXmlDom.h"
 #include "platform/Application.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"
@@ -194,6 +197,74 @@ TEST_F(BrowserForms, HeaderClicksSortTheRowsAndMoveTheImage) {
     }
     EXPECT_EQ(browser_->SortColumn(), 0);
     EXPECT_FALSE(browser_->SortDescending());
+}
+
+// A directory with folders, read by the real OPML parser: the Folder column
+// comes between Name and Description and sorts like the others; a directory
+// without folders keeps its two columns.
+TEST_F(BrowserForms, ANestedOpmlDirectoryShowsItsFoldersInAColumnOfItsOwn) {
+    Open();
+    EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(List())), 2);
+    browser_.reset();
+
+    TOPMLFeedsParser opml;
+    {
+        TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
+        TMemoryStream stream(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"2.0\"><head><title>Mine</title></head><body>\n"
+            "  <outline text=\"Tech\">\n"
+            "    <outline text=\"Security\">\n"
+            "      <outline text=\"Krebs\" title=\"Krebs on Security\" xmlUrl=\"https://krebs.example/feed/\"/>\n"
+            "    </outline>\n"
+            "    <outline title=\"Ars\" xmlUrl=\"http://ars.example/rss&#10;\" description=\"Tech news\"/>\n"
+            "  </outline>\n"
+            "  <outline text=\"Cooking\"><outline text=\"Bread &#38; Butter\" xmlUrl=\"http://bread.example/\"/>"
+            "</outline>\n"
+            "  <outline text=\"Loose\" xmlUrl=\"http://loose.example/rss\"/>\n"
+            "</body></opml>\n");
+        doc->LoadFromStream(stream);
+        ASSERT_TRUE(opml.Parse(*doc));
+    }
+    browser_ = testutil::OpenBrowser(opml, previewLimits_);
+    const HWND header = ListView_GetHeader(List());
+    ASSERT_EQ(Header_GetItemCount(header), 3);
+    // The header in the order it shows its columns.
+    int order[3] = {};
+    ASSERT_TRUE(ListView_GetColumnOrderArray(List(), 3, order));
+    std::vector<std::string> captions;
+    for (int column : order) {
+        char text[64] = {};
+        LVCOLUMNA c{};
+        c.mask = LVCF_TEXT;
+        c.pszText = text;
+        c.cchTextMax = sizeof text;
+        SendMessageA(List(), LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+        captions.emplace_back(text);
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Name", "Folder", "Description"}));
+
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"Ars", "Bread & Butter", "Krebs", "Loose"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"Tech", "Cooking", "Tech / Security", ""}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Tech news", "", "", ""}));
+    Select(0);
+    EXPECT_EQ(Panel(1), "http://ars.example/rss");
+
+    ClickHeader(2);
+    EXPECT_EQ(HeaderImage(0), -1);
+    EXPECT_EQ(HeaderImage(1), -1);
+    EXPECT_EQ(HeaderImage(2), 0);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"", "Cooking", "Tech", "Tech / Security"}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"Loose", "Bread & Butter", "Ars", "Krebs"}));
+    ClickHeader(2);
+    EXPECT_EQ(HeaderImage(2), 1);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"Tech / Security", "Tech", "Cooking", ""}));
+    ClickHeader(0);
+    EXPECT_EQ(HeaderImage(0), 1);
+    EXPECT_EQ(HeaderImage(2), -1);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"Loose", "Krebs", "Bread & Butter", "Ars"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"", "Tech / Security", "Cooking", "Tech"}));
+    EXPECT_TRUE(testutil::Shot(browser_->Handle(), "browser-opml-directory-with-folders"));
+    browser_.reset();  // before the parser it shows goes
 }
 
 TEST_F(BrowserForms, StatusBarAndSubscribeFollowTheSelection) {
@@ -769,7 +840,7 @@ TEST_F(BrowserMarks, RowsInTheSidebarShowTheMarkAndSayUnderWhichTitles) {
     PutTab("Tab2", "Bananas", "http://fruit.example/banana.rss");
     PutTab("Tab3", "Bananas again", "http://fruit.example/banana.rss");
     PutTab("Tab4", "\xC4pfel daily", "http://obst.example/heute.rss");
-    PutTab("Tab5", "Shouting", "HTTP://FRUIT.EXAMPLE/apple.rss");  // written differently: another URL
+    PutTab("Tab5", "Shouting", "HTTP://FRUIT.EXAMPLE/APPLE.rss");  // another path: another URL
     Open();
     EXPECT_TRUE(ListView_GetExtendedListViewStyle(List()) & LVS_EX_INFOTIP);
     EXPECT_EQ(MarkedTitles(), (std::vector<std::string>{"Banana Bulletin", "Cherry Times", "\xC4pfel Heute"}));
@@ -795,6 +866,20 @@ TEST_F(BrowserMarks, RowsInTheSidebarShowTheMarkAndSayUnderWhichTitles) {
     ClickHeader(1);
     EXPECT_EQ(MarkedTitles(), (std::vector<std::string>{"Cherry Times", "\xC4pfel Heute", "Banana Bulletin"}));
     EXPECT_EQ(HeaderImage(1), 0);
+}
+
+// An address written another way (the host's case, the default port, https
+// for http) is the same channel: the row is marked, and its tip says which
+// address the tab holds.
+TEST_F(BrowserMarks, ASubscriptionUnderAnotherFormOfTheAddressMarksTheRow) {
+    PutTab("Tab0", "Secure apples", "https://Fruit.Example:443/apple.rss#latest");
+    PutTab("Tab1", "My cherries", "http://fruit.example:80/cherry.rss");
+    Open();
+    EXPECT_EQ(MarkedTitles(), (std::vector<std::string>{"apple Orchard News", "Cherry Times"}));
+    EXPECT_EQ(Tip("apple Orchard News"),
+              "Already in the sidebar as \"Secure apples\", at https://Fruit.Example:443/apple.rss#latest");
+    EXPECT_EQ(Tip("Cherry Times"), "Already in the sidebar as \"My cherries\", at http://fruit.example:80/cherry.rss");
+    EXPECT_EQ(Tip("Banana Bulletin"), "");
 }
 
 // The list view asks for a row in either character set, with a buffer of its
