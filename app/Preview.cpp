@@ -12,6 +12,7 @@
 #include "platform/Charsets.h"
 #include "platform/ListColumns.h"
 #include "platform/WideText.h"
+#include "text/TextDecoding.h"
 #include "xml/XStream.h"
 
 namespace {

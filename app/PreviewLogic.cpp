@@ -10,6 +10,7 @@
 #include "news/ChannelFormats.h"
 #include "news/NewsDom.h"
 #include "news/XMLNews.h"
+#include "text/Utf16.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"

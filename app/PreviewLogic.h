@@ -2,20 +2,20 @@
 // What the channel preview decides without a screen: what it says when
 // there is nothing to show, and the channel read from the body
 // (loaded by the toolkit, recognised by the channel parser registry, copied
-// out of the shared parser). How its text is decoded is in TextDecoding.h,
-// which links it may open in LinkForm.h. The window calls these; tests call
-// them directly.
+// out of the shared parser). How its text is decoded is in
+// text/TextDecoding.h, which links it may open in text/SafeWebLink.h. The
+// window calls these; tests call them directly.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/LinkForm.h"
-#include "app/FeedDates.h"
-#include "app/PreviewText.h"
-#include "app/TextDecoding.h"
 #include "download/FetchWatch.h"
+#include "text/FeedDates.h"
+#include "text/HtmlText.h"
+#include "text/SafeWebLink.h"
+#include "text/TextDecoding.h"
 
 class TMemoryStream;
 

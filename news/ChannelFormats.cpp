@@ -1,6 +1,7 @@
 #include "news/ChannelFormats.h"
 
 #include "news/NewsDom.h"
+#include "text/Ascii.h"
 
 #include <cerrno>
 #include <climits>
@@ -209,7 +210,7 @@ long ReadRowCount(const std::string& s) {
     std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
     if (i == s.size()) return 0;
     for (std::size_t k = i; k < s.size(); ++k)
-        if (s[k] < '0' || s[k] > '9') return 0;
+        if (!IsDigit(s[k])) return 0;
     errno = 0;
     const long long v = std::strtoll(s.c_str(), nullptr, 10);
     if (errno == ERANGE || v > INT_MAX || v < INT_MIN) return 0;

@@ -1,8 +1,11 @@
-#include "app/TextDecoding.h"
+#include "text/TextDecoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
-#include "app/Utf8.h"
+#include "text/Ascii.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -10,19 +13,12 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // An encoding name as the alias table compares it: lower case, with "_"
 // and blanks taken as "-".
 std::string Normalised(std::string_view name) {
-    std::string out = Lower(name);
+    std::string out(name);
     for (char& c : out)
-        if (c == '_' || c == ' ') c = '-';
+        c = c == '_' || c == ' ' ? '-' : AsciiLower(c);
     return out;
 }
 
@@ -33,7 +29,7 @@ unsigned NumberAfter(std::string_view name, std::string_view prefix) {
     if (digits.size() < 3 || digits.size() > 5) return 0;
     unsigned n = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return 0;
+        if (!IsDigit(c)) return 0;
         n = n * 10 + static_cast<unsigned>(c - '0');
     }
     return n;
@@ -45,10 +41,10 @@ unsigned IsoCodePage(std::string_view name) {
     for (std::string_view prefix : {"iso-8859-", "iso8859-", "iso-8859", "iso8859"}) {
         if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
         const std::string_view rest = name.substr(prefix.size());
-        if (rest.size() > 2 || rest[0] < '1' || rest[0] > '9') return 0;
+        if (rest.size() > 2 || rest[0] == '0' || !IsDigit(rest[0])) return 0;
         unsigned n = 0;
         for (const char c : rest) {
-            if (c < '0' || c > '9') return 0;
+            if (!IsDigit(c)) return 0;
             n = n * 10 + static_cast<unsigned>(c - '0');
         }
         if (n == 11) return 874;
@@ -84,32 +80,6 @@ std::string DeclaredEncoding(std::string_view body) {
         i = close + 1;
     }
     return {};
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        unsigned long cp = 0, min = 0;
-        if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07, min = 0x10000;
-        else return false;
-        if (end - p <= more) return false;
-        for (int k = 1; k <= more; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        p += more + 1;
-    }
-    return true;
 }
 
 unsigned CodePageOfName(std::string_view declared) {
@@ -190,33 +160,6 @@ TTextDecoding ChooseDecoding(std::string_view body, const TCharsetLookup& lookup
     return d;
 }
 
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    if (bytes.substr(0, 2) == (bigEndian ? "\xFE\xFF" : "\xFF\xFE")) bytes.remove_prefix(2);
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    const auto unit = [&](size_t i) -> char32_t {
-        const auto lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
-        const auto hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
-        return static_cast<char32_t>(hi << 8 | lo);
-    };
-    constexpr char32_t kReplacement = 0xFFFD;
-    size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        const char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
-    }
-    if (i < bytes.size()) AppendUtf8(out, kReplacement);
-    return out;
-}
-
 std::string DecodingName(const TTextDecoding& d) {
     if (d.Utf16) return "UTF-16";
     if (d.Mislabelled) return "UTF-8 (declared \"" + d.Declared + "\", but the text is UTF-8)";
@@ -229,3 +172,4 @@ std::string DecodingName(const TTextDecoding& d) {
     if (d.CodePage == kCodePageWindows1252) return d.Declared + " (read as windows-1252)";
     return d.Declared + " (" + base + ")";
 }
+

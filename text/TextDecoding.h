@@ -1,8 +1,9 @@
 #pragma once
-// How the preview turns a document's bytes into text: the code page its
-// declaration names (the system's table of charsets first, our aliases
-// after), UTF-16 known by its first bytes, and UTF-8 mislabelled as Latin.
-// Portable: the system's table comes in as a function.
+// How a document's bytes become text, once, before the document is read:
+// the code page its declaration names (the system's table of charsets
+// first, our aliases after), UTF-16 known by its first bytes, UTF-8
+// mislabelled as Latin, and the conversion to UTF-8. Portable: the system's
+// table comes in as an interface.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ inline constexpr unsigned kCodePageUsAscii = 20127;
 inline constexpr unsigned kCodePageUtf16 = 1200;
 inline constexpr unsigned kCodePageUtf16BigEndian = 1201;
 
-// How the preview turns the document's bytes into text.
+// How a document's bytes are taken as text.
 struct TTextDecoding {
     unsigned CodePage = kCodePageUtf8;
     // The encoding the XML declaration names, as written; "" when none.
@@ -48,10 +49,6 @@ using TCharsetLookup = std::function<unsigned(std::string_view name)>;
 // opens `body` (after a UTF-8 byte order mark, if any); "" without one.
 std::string DeclaredEncoding(std::string_view body);
 
-// Whether `bytes` is well-formed UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF, no sequence cut short.
-bool IsValidUtf8(std::string_view bytes);
-
 // The decoding of a document. UTF-16 is known by its byte order mark or by
 // its first characters, whatever it declares. Otherwise the declaration
 // decides, through `lookup`: ISO-8859-1 and US-ASCII are read as
@@ -62,11 +59,8 @@ bool IsValidUtf8(std::string_view bytes);
 // bytes are valid UTF-8 and the ANSI code page when they are not.
 TTextDecoding ChooseDecoding(std::string_view body, const TCharsetLookup& lookup = CodePageOfName);
 
-// UTF-16 bytes (after a byte order mark, if any) as UTF-8; a unit that is
-// cut short or a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
-
 // The decoding as the status line names it: "UTF-8", "koi8-r (code page
 // 20866)", "ISO-8859-1 (read as windows-1252)", "UTF-16", ...
 std::string DecodingName(const TTextDecoding& d);
+
 

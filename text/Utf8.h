@@ -1,22 +1,21 @@
 #pragma once
-// One code point written as UTF-8: the preview's text rules, its decoding
-// of UTF-16 and its links' percent-encoding all write it the same way.
+// UTF-8, read and written one code point at a time: the text rules, the
+// decoding of UTF-16 and the links' percent-encoding all use these.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
-inline void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+// U+FFFD, what a byte that starts no well-formed sequence stands for.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The code point at `i`, and `i` past it. A byte that starts no well-formed
+// sequence (overlong, a surrogate, beyond U+10FFFF, cut short) is one
+// U+FFFD, and `i` moves one byte on. `i` must be inside `s`.
+char32_t NextCodePoint(std::string_view s, std::size_t& i);
+
+// Whether `bytes` is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no sequence cut short.
+bool IsValidUtf8(std::string_view bytes);
+
+// `c` written as UTF-8 at the end of `out`.
+void AppendUtf8(std::string& out, char32_t c);
