@@ -10,7 +10,6 @@
 #include "news/ChannelFormats.h"
 #include "news/NewsDom.h"
 #include "news/XMLNews.h"
-#include "text/Utf16.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
@@ -223,17 +222,17 @@ std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int6
     return text + ", " + DecodingName(content.Decoding) + ".";
 }
 
-TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
+TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) {
     TPreviewContent c;
     const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
-    c.Decoding = ChooseDecoding(bytes, lookup);
-    // The toolkit reads bytes: UTF-16 is given to it as UTF-8, whatever its
-    // declaration says, and shown as UTF-8.
+    // Decoded before it is read: the toolkit reads UTF-8, and the bytes of
+    // another encoding may hold "<" or "&" inside a character.
+    const TDecodedText decoded = DecodeText(bytes, charsets);
+    c.Decoding = decoded.Decoding;
     TMemoryStream converted;
     TMemoryStream* source = &body;
-    if (c.Decoding.Utf16) {
-        const std::string utf8 = Utf16ToUtf8(bytes, c.Decoding.BigEndian);
-        converted.Write(utf8.data(), utf8.size());
+    if (decoded.Converted) {
+        converted.Write(decoded.Text.data(), decoded.Text.size());
         source = &converted;
     }
     source->Seek(0);
@@ -243,8 +242,8 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const EXmlError& e) {
-        // An offset into the converted text would point nowhere in the document.
-        c.Failure = MalformedText(XmlMessageInEnglish(e.what()), c.Decoding.Utf16 ? -1 : e.Offset);
+        // The offset is the document's, not the converted text's.
+        c.Failure = MalformedText(XmlMessageInEnglish(e.what()), BodyOffsetOf(decoded, bytes, charsets, e.Offset));
         return c;
     } catch (const std::exception&) {
         c.Failure = MalformedText(XmlMessageInEnglish({}), -1);

@@ -34,7 +34,8 @@ std::string BrokenChannelText(std::string_view format);
 // The preview's status while it fetches.
 std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes);
 
-// One item as the preview lists it, the document's bytes undecoded.
+// One item as the preview lists it, its text in UTF-8 as the document gives
+// it (HTML and references not yet made text).
 struct TPreviewItem {
     std::string Title;
     std::string Link;
@@ -73,12 +74,12 @@ std::string ItemCountText(size_t shown, size_t total);
 // since 1970, UTC): "RSS channel, 12 items, newest item 3 days old, UTF-8."
 std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int64_t now);
 
-// Reads a fetched body: a UTF-16 body is made UTF-8 first; the toolkit
-// builds the document, FindChannelParser
-// picks the parser, its Parse fills it, and the results are copied out (the
-// registry's parsers are shared, and keep their results only until the next
-// Parse). Items without a Link of their own take their first link's URL
-// (scriptingNews keeps its addresses in Links). Call it on the thread that
-// owns the registry; it raises nothing but the standard library's
-// bad_alloc. `lookup` resolves the declared encoding (see ChooseDecoding).
-TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup = CodePageOfName);
+// Reads a fetched body: its text is decoded first (DecodeText, with the
+// code pages `charsets` converts), the toolkit builds the document,
+// FindChannelParser picks the parser, its Parse fills it, and the results
+// are copied out (the registry's parsers are shared, and keep their results
+// only until the next Parse). Items without a Link of their own take their
+// first link's URL (scriptingNews keeps its addresses in Links). Call it on
+// the thread that owns the registry; it raises nothing but the standard
+// library's bad_alloc.
+TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets = PortableCharsets());

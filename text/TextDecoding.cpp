@@ -173,3 +173,131 @@ std::string DecodingName(const TTextDecoding& d) {
     return d.Declared + " (" + base + ")";
 }
 
+namespace {
+
+constexpr unsigned kCodePageHz = 52936;
+constexpr unsigned kCodePageGbk = 936;
+
+// HZ as the GB2312 bytes it stands for, in their 8-bit form: "~{" starts
+// pairs of 7-bit bytes, each made 8-bit, until "~}" or the end of the line;
+// "~~" is "~", "~" before a line break joins the lines. Anything else is
+// kept as written. A system that lacks HZ (Wine's) converts the result as
+// code page 936.
+std::string HzToGb2312(std::string_view hz) {
+    std::string out;
+    out.reserve(hz.size());
+    bool gb = false;
+    for (size_t i = 0; i < hz.size(); ++i) {
+        const char c = hz[i];
+        const char next = i + 1 < hz.size() ? hz[i + 1] : '\0';
+        if (c == '~' && !gb && (next == '{' || next == '~' || next == '\n')) {
+            if (next == '~') out += '~';
+            gb = next == '{';
+            ++i;
+        } else if (c == '~' && gb && next == '}') {
+            gb = false;
+            ++i;
+        } else if (gb && c > 0x20 && c < 0x7F && next > 0x20 && next < 0x7F) {
+            out += static_cast<char>(c | 0x80);
+            out += static_cast<char>(next | 0x80);
+            ++i;
+        } else {
+            if (c == '\n') gb = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Latin-1, byte for character.
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+class TPortableCharsets final : public TCharsetTable {
+public:
+    unsigned CodePageOf(std::string_view name) const override { return CodePageOfName(name); }
+    // Every code page is taken as convertible, so the choice is what the
+    // names say; the text of one it cannot convert gives way to the ANSI
+    // code page's.
+    bool CanConvert(unsigned) const override { return true; }
+    std::string ToUtf8(std::string_view bytes, unsigned codePage) const override {
+        if (codePage == kCodePageUtf8) return std::string(bytes);
+        if (codePage == kCodePageAnsi || codePage == kCodePageLatin1) return Latin1ToUtf8(bytes);
+        return {};
+    }
+};
+
+// `bytes` in `codePage` as UTF-8 by `table`, or by the ANSI code page where
+// that fails, or as Latin-1 where even that does; `from` says which. HZ
+// the table lacks is read through GB2312.
+std::string Converted(std::string_view bytes, unsigned codePage, const TCharsetTable& table, unsigned& from) {
+    from = codePage;
+    if (bytes.empty()) return {};
+    std::string text = table.ToUtf8(bytes, codePage);
+    if (text.empty() && codePage == kCodePageHz) text = table.ToUtf8(HzToGb2312(bytes), kCodePageGbk);
+    if (text.empty() && codePage != kCodePageAnsi) {
+        from = kCodePageAnsi;
+        text = table.ToUtf8(bytes, kCodePageAnsi);
+    }
+    if (text.empty()) {
+        from = kCodePageLatin1;
+        text = Latin1ToUtf8(bytes);
+    }
+    return text;
+}
+
+}  // namespace
+
+const TCharsetTable& PortableCharsets() {
+    static const TPortableCharsets table;
+    return table;
+}
+
+unsigned ConvertibleCodePageOf(const TCharsetTable& table, std::string_view name) {
+    unsigned cp = table.CodePageOf(name);
+    if (cp == 0) cp = CodePageOfName(name);
+    if (cp == 0 || cp == kCodePageUtf8 || cp == kCodePageUtf16 || cp == kCodePageUtf16BigEndian ||
+        table.CanConvert(cp))
+        return cp;
+    if (cp == kCodePageHz && table.CanConvert(kCodePageGbk)) return cp;  // through its 8-bit form
+    static constexpr std::pair<unsigned, unsigned> kNearest[] = {{54936, 936}, {51932, 20932}, {51949, 949}};
+    for (const auto& [wanted, nearest] : kNearest)
+        if (cp == wanted && table.CanConvert(nearest)) return nearest;
+    return 0;
+}
+
+TDecodedText DecodeText(std::string_view body, const TCharsetTable& table) {
+    TDecodedText d;
+    d.Decoding = ChooseDecoding(body, [&table](std::string_view name) { return ConvertibleCodePageOf(table, name); });
+    d.Name = DecodingName(d.Decoding);
+    if (d.Decoding.Utf16) {
+        d.Converted = true;
+        d.Text = Utf16ToUtf8(body, d.Decoding.BigEndian);
+    } else if (d.Decoding.CodePage != kCodePageUtf8) {
+        d.Converted = true;
+        d.Text = Converted(body, d.Decoding.CodePage, table, d.ConvertedFrom);
+    }
+    return d;
+}
+
+int64_t BodyOffsetOf(const TDecodedText& decoded, std::string_view body, const TCharsetTable& table,
+                     int64_t offset) {
+    if (offset < 0 || !decoded.Converted) return offset;
+    if (decoded.Decoding.Utf16) return -1;
+    // The shortest start of the body whose text reaches the offset: the
+    // text of a longer start is never shorter. A search over the starts,
+    // each converted whole: a few dozen conversions, on the error path only.
+    size_t lo = 0, hi = body.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        unsigned from = 0;
+        const size_t length = Converted(body.substr(0, mid), decoded.ConvertedFrom, table, from).size();
+        if (static_cast<int64_t>(length) >= offset) hi = mid;
+        else lo = mid + 1;
+    }
+    return static_cast<int64_t>(lo);
+}

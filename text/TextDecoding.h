@@ -4,6 +4,7 @@
 // first, our aliases after), UTF-16 known by its first bytes, UTF-8
 // mislabelled as Latin, and the conversion to UTF-8. Portable: the system's
 // table comes in as an interface.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,3 +65,59 @@ TTextDecoding ChooseDecoding(std::string_view body, const TCharsetLookup& lookup
 std::string DecodingName(const TTextDecoding& d);
 
 
+// A table of charsets as the decoding needs it: the program binds it to the
+// system's (platform::TCharsets); tests bring their own.
+class TCharsetTable {
+public:
+    virtual ~TCharsetTable() = default;
+    // The code page the table gives an encoding name (any letter case); 0
+    // when it knows none.
+    virtual unsigned CodePageOf(std::string_view name) const = 0;
+    // Whether text in `codePage` converts here (kCodePageAnsi always does).
+    virtual bool CanConvert(unsigned codePage) const = 0;
+    // `bytes` in `codePage` as UTF-8; "" when they are empty or the code page
+    // does not convert here.
+    virtual std::string ToUtf8(std::string_view bytes, unsigned codePage) const = 0;
+};
+
+// The table where there is no system to ask: the names CodePageOfName
+// knows, each taken as convertible; it converts UTF-8 (as it is) and takes
+// the ANSI code page and ISO-8859-1 as Latin-1, byte for character, so the
+// text of any other gives way to Latin-1.
+const TCharsetTable& PortableCharsets();
+
+// The code page a declared encoding means, of those `table` converts: the
+// table's own answer first, CodePageOfName's for the names it lacks. A code
+// page the table cannot convert gives way to the nearest one it can (GB18030
+// to GBK, EUC-JP and EUC-KR to the code pages of the same characters; HZ is
+// read through its 8-bit form, GB2312, where GBK converts), or to none (0).
+// UTF-16 names give 1200 or 1201.
+unsigned ConvertibleCodePageOf(const TCharsetTable& table, std::string_view name);
+
+// A document's text, decoded once before it is read.
+struct TDecodedText {
+    TTextDecoding Decoding;
+    // The decoding as the status line names it (DecodingName).
+    std::string Name;
+    // Whether the bytes had to change; when not, the document's own bytes
+    // are its text (UTF-8), and Text is empty.
+    bool Converted = false;
+    // The text in UTF-8, with its XML declaration as written, when Converted.
+    std::string Text;
+    // The code page Text was converted from: the chosen one, or the ANSI
+    // code page when that one failed on these bytes.
+    unsigned ConvertedFrom = kCodePageUtf8;
+};
+
+// Decodes a document's body for the XML loader: the decoding ChooseDecoding
+// picks with the code pages `table` converts, then the conversion to UTF-8.
+// A conversion that fails gives way to the ANSI code page's; where even that
+// fails (no system), each byte is taken as Latin-1. UTF-16 is converted
+// here, with U+FFFD for what is broken.
+TDecodedText DecodeText(std::string_view body, const TCharsetTable& table);
+
+// Where the byte at `offset` in the decoded text lies in `body`, for
+// messages that point into the document; -1 where no place can be given
+// (UTF-16, or an offset of -1). The offset itself when nothing changed.
+int64_t BodyOffsetOf(const TDecodedText& decoded, std::string_view body, const TCharsetTable& table,
+                     int64_t offset);

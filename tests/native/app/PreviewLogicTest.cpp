@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "news/XMLNews.h"
+#include "tests/support/FakeCharsets.h"
 #include "tests/support/PreviewFeeds.h"
 #include "tests/support/Utf16Feed.h"
 #include "xml/XMessages.h"
@@ -109,9 +110,9 @@ class PreviewRead : public ::testing::Test {
 protected:
     void SetUp() override { XMLNewsInitialize(); }
     void TearDown() override { XMLNewsFinalize(); }
-    static TPreviewContent Read(const std::string& body) {
+    static TPreviewContent Read(const std::string& body, const TCharsetTable& charsets = PortableCharsets()) {
         TMemoryStream stream(body);
-        return ReadChannel(stream);
+        return ReadChannel(stream, charsets);
     }
 };
 
@@ -164,12 +165,48 @@ TEST_F(PreviewRead, WhatIsNotAChannelSaysWhy) {
     }
 }
 
-TEST_F(PreviewRead, TheDecodingTravelsWithTheUndecodedText) {
+TEST_F(PreviewRead, TheTextIsDecodedBeforeTheDocumentIsRead) {
+    const fake_charsets::TFakeCharsets charsets;
     const TPreviewContent c = Read("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
-                                   "<rss><channel><title>\xCF\xF0\xE8\xE2\xE5\xF2</title></channel></rss>");
+                                   "<rss><channel><title>\xCF\xF0\xE8</title></channel></rss>",
+                                   charsets);
     ASSERT_TRUE(c.Read);
-    EXPECT_EQ(c.Title, "\xCF\xF0\xE8\xE2\xE5\xF2");
+    EXPECT_EQ(c.Title, "\xD0\x9F\xD1\x80\xD0\xB8");
     EXPECT_EQ(c.Decoding.CodePage, 1251u);
+    // An error's offset is the document's, though the text before it grew:
+    // the same as in the document with three ASCII letters for the three.
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+    const TPreviewContent broken = Read(declaration + "<rss>\xCF\xF0\xE8</rs>", charsets);
+    EXPECT_FALSE(broken.Read);
+    EXPECT_EQ(broken.Failure, Read(declaration + "<rss>abc</rs>", charsets).Failure);
+    EXPECT_NE(broken.Failure.find("(at byte "), std::string::npos);
+}
+
+// Encodings of 7-bit bytes write "<" and "&" inside their characters (社 is
+// ESC $ B then "<R" in ISO-2022-JP, 家 is "<R" in HZ, Α is "&!" in both):
+// read before decoding, such a channel would not be well-formed.
+TEST_F(PreviewRead, ACharacterWhoseBytesAreMarkupIsText) {
+    const fake_charsets::TFakeCharsets charsets;
+    struct Case {
+        const char* encoding;
+        const char* word;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ISO-2022-JP", "\x1B$B<R&!\x1B(B", "\xE7\xA4\xBE\xCE\x91"},
+        {"HZ-GB-2312", "~{4s<R&!~}", "\xE5\xA4\xA7\xE5\xAE\xB6\xCE\x91"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.encoding);
+        const TPreviewContent c = Read(std::string("<?xml version=\"1.0\" encoding=\"") + k.encoding +
+                                           "\"?><rss version=\"2.0\"><channel><title>" + k.word +
+                                           "</title><item><title>" + k.word + " &amp; 1</title></item></channel></rss>",
+                                       charsets);
+        ASSERT_TRUE(c.Read) << c.Failure;
+        EXPECT_EQ(c.Title, k.text);
+        ASSERT_EQ(c.Items.size(), 1u);
+        EXPECT_EQ(c.Items[0].Title, std::string(k.text) + " & 1");
+    }
 }
 
 TEST_F(PreviewRead, AUtf16ChannelIsReadInEitherByteOrder) {

@@ -7,10 +7,12 @@
 
 #include <string>
 
+#include "tests/support/FakeCharsets.h"
 #include "tests/support/Utf16Feed.h"
 
 using utf16_feed::kUtf16Feed;
 using utf16_feed::Utf16Of;
+using fake_charsets::TFakeCharsets;
 
 TEST(TextDecoding, TheDeclarationNamesTheCodePageAndTheBytesDecideWithoutOne) {
     struct Case {
@@ -159,4 +161,93 @@ TEST(TextDecoding, TheStatusLineNamesTheDecodingUsed) {
         SCOPED_TRACE(c.body);
         EXPECT_EQ(DecodingName(ChooseDecoding(c.body)), c.name);
     }
+}
+
+// Which code page a name means, of those the table converts: its own names
+// first, the aliases after, and the nearest convertible code page for one it
+// cannot convert.
+TEST(TextDecoding, TheNearestCodePageTheTableConverts) {
+    TFakeCharsets table;
+    table.Names = {{"x-table-only", 1251}, {"koi8-r", 936}};
+    EXPECT_EQ(ConvertibleCodePageOf(table, "x-table-only"), 1251u);
+    EXPECT_EQ(ConvertibleCodePageOf(table, "koi8-r"), 936u);  // the table's answer wins
+    EXPECT_EQ(ConvertibleCodePageOf(table, "windows-1251"), 1251u);  // an alias it lacks
+    EXPECT_EQ(ConvertibleCodePageOf(table, "GB18030"), 936u);        // gives way to GBK
+    EXPECT_EQ(ConvertibleCodePageOf(table, "HZ-GB-2312"), 52936u);   // read through GB2312
+    EXPECT_EQ(ConvertibleCodePageOf(table, "ISO-2022-JP"), 50220u);
+    EXPECT_EQ(ConvertibleCodePageOf(table, "UTF-16"), kCodePageUtf16);
+    EXPECT_EQ(ConvertibleCodePageOf(table, "KOI8-U"), 0u);  // known, but not convertible here
+    EXPECT_EQ(ConvertibleCodePageOf(table, "x-no-such"), 0u);
+    table.Gbk = false;
+    table.Iso2022Jp = false;
+    EXPECT_EQ(ConvertibleCodePageOf(table, "GB18030"), 0u);
+    EXPECT_EQ(ConvertibleCodePageOf(table, "HZ-GB-2312"), 0u);
+    EXPECT_EQ(ConvertibleCodePageOf(table, "ISO-2022-JP"), 0u);
+}
+
+TEST(TextDecoding, TheTextIsDecodedOnceAsTheLoaderReadsIt) {
+    TFakeCharsets table;
+    struct Case {
+        std::string body;
+        bool converted;
+        std::string text;  // when converted
+        std::string name;
+    };
+    const std::string jis = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><t>\x1B$B<R&!\x1B(B &amp;</t>";
+    const std::string hz = "<?xml version=\"1.0\" encoding=\"HZ-GB-2312\"?><t>~{4s<R~}~~&!~\n</t>";
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>Caf\xC3\xA9</t>", false, "", "UTF-8"},
+        {"<t>plain</t>", false, "", "UTF-8"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>\xCF\xF0\xE8</t>", true,
+         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>\xD0\x9F\xD1\x80\xD0\xB8</t>", "windows-1251"},
+        {jis, true, "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><t>\xE7\xA4\xBE\xCE\x91 &amp;</t>",
+         "ISO-2022-JP (code page 50220)"},
+        // "~~" is a tilde; a tilde before a line break joins the lines.
+        {hz, true, "<?xml version=\"1.0\" encoding=\"HZ-GB-2312\"?><t>\xE5\xA4\xA7\xE5\xAE\xB6~&!</t>",
+         "HZ-GB-2312 (code page 52936)"},
+        {Utf16Of("<t>Caf\xC3\xA9</t>", false, true), true, "<t>Caf\xC3\xA9</t>", "UTF-16"},
+        // Not UTF-8 and undeclared: the system's code page.
+        {"<t>\x41\x42</t>\xFF", true, "<t>AB</t>\xEF\xBF\xBD", "the system's code page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.body));
+        const TDecodedText d = DecodeText(c.body, table);
+        EXPECT_EQ(d.Converted, c.converted);
+        EXPECT_EQ(d.Text, c.text);
+        EXPECT_EQ(d.Name, c.name);
+        EXPECT_EQ(d.Name, DecodingName(d.Decoding));
+    }
+}
+
+TEST(TextDecoding, AConversionThatFailsGivesWayToTheAnsiCodePageThenToLatin1) {
+    // The portable table does not convert windows-1252; its ANSI code page
+    // is Latin-1, byte for character.
+    const std::string latin = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><t>\xE9</t>";
+    TDecodedText d = DecodeText(latin, PortableCharsets());
+    EXPECT_TRUE(d.Converted);
+    EXPECT_EQ(d.Decoding.CodePage, kCodePageWindows1252);
+    EXPECT_EQ(d.ConvertedFrom, kCodePageAnsi);
+    EXPECT_EQ(d.Text, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><t>\xC3\xA9</t>");
+    // A table that converts nothing: still byte for character.
+    TFakeCharsets table;
+    table.Ansi = false;
+    d = DecodeText("<t>\xE9</t>", table);
+    EXPECT_EQ(d.ConvertedFrom, kCodePageLatin1);
+    EXPECT_EQ(d.Text, "<t>\xC3\xA9</t>");
+}
+
+TEST(TextDecoding, AnOffsetInTheTextPointsAtTheSameCharacterInTheDocument) {
+    TFakeCharsets table;
+    const std::string body = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>\xCF\xF0\xE8</u>";
+    const TDecodedText d = DecodeText(body, table);
+    ASSERT_TRUE(d.Converted);
+    const size_t inText = d.Text.find("</u>"), inBody = body.find("</u>");
+    ASSERT_NE(inText, inBody);  // three letters of two bytes each came before
+    EXPECT_EQ(BodyOffsetOf(d, body, table, static_cast<int64_t>(inText)), static_cast<int64_t>(inBody));
+    EXPECT_EQ(BodyOffsetOf(d, body, table, 5), 5);
+    EXPECT_EQ(BodyOffsetOf(d, body, table, -1), -1);
+    const std::string plain = "<t></u>";
+    EXPECT_EQ(BodyOffsetOf(DecodeText(plain, table), plain, table, 4), 4);
+    const std::string utf16 = Utf16Of("<t></u>", false, true);
+    EXPECT_EQ(BodyOffsetOf(DecodeText(utf16, table), utf16, table, 4), -1);
 }

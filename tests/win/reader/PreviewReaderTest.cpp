@@ -172,6 +172,11 @@ TEST_F(PreviewReader, EveryEncodingTheSystemHasReadsBackThroughTheWideMessages) 
         {"ISO-8859-9", "\x48\x61\x62\x65\x72\x6C\x65\x72\x20\xF0\xFE", L"Haberler \x011F\x015F"},
         {"iso-8859-15", "\xA4\x75\x72\x6F", L"\x20ACuro"},
         {"windows-874", "\xA2\xE8\xD2\xC7", L"\x0E02\x0E48\x0E32\x0E27"},
+        // Characters written in 7-bit bytes, "<" and "&" among them (社 is
+        // ESC $ B then "<R", Α is "&!" in both): the text is decoded before
+        // the document is read. Wine's MLang lacks HZ, read through GBK.
+        {"ISO-2022-JP", "\x1B$B?7J9<R$N5-;v&!\x1B(B", L"\x65B0\x805E\x793E\x306E\x8A18\x4E8B\x0391"},
+        {"HZ-GB-2312", "~{4s<R:C&!~}", L"\x5927\x5BB6\x597D\x0391"},
         // Read as windows-1252, as browsers read it: 0x92 is a right quote.
         {"ISO-8859-1", "Caf\xE9 it\x92s", L"Caf\x00E9 it\x2019s"},
     };
