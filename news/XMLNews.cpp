@@ -39,6 +39,20 @@ bool TChannelParser::Parse(TXmlDDocument&) {
     return true;
 }
 
+bool TChannelParser::ParseWith(TXmlDDocument& doc, const TChannelItemHook& onItem) {
+    struct TReset {
+        const TChannelItemHook*& hook;
+        ~TReset() { hook = nullptr; }
+    } reset{onItem_};
+    onItem_ = &onItem;
+    return Parse(doc);
+}
+
+void TChannelParser::AddItem(std::unique_ptr<TChannelItem> item, const TChannelItemSource& source) {
+    Items.Add(std::move(item));
+    if (onItem_ && *onItem_) (*onItem_)(source);
+}
+
 void TChannelParser::DiscardResults() noexcept {
     Title.clear();
     Link.clear();
@@ -65,11 +79,7 @@ void XMLNewsInitialize() {
     directories->Add(std::make_unique<TRSSFeedsParser>());
     directories->Add(std::make_unique<TOPMLFeedsParser>());
     directories->Add(std::make_unique<TOCSFeedsParser>());
-    channels->Add(std::make_unique<TRDFChannelParser>());
-    channels->Add(std::make_unique<TRSSChannelParser>());
-    channels->Add(std::make_unique<TCDFChannelParser>());
-    channels->Add(std::make_unique<TScriptingNewsChannelParser>());
-    channels->Add(std::make_unique<TWDDXChannelParser>());
+    AddChannelFormats(*channels);
     DirectoryParsers = std::move(directories);
     ChannelParsers = std::move(channels);
 }
