@@ -23,8 +23,10 @@ constexpr int kTitleHeight = 20;
 constexpr int kDescriptionHeight = 44;
 constexpr int kButtonWidth = 75, kButtonHeight = 25;
 constexpr UINT_PTR kWatchTimer = 1;
-// Progress and Cancel answer within this; the limits are kept to it too.
-constexpr UINT kWatchTickMs = 50;
+// How often the window looks at its download (a blocking wait has its own
+// period, WatchTickMs): progress and Cancel answer within this, and the
+// limits are kept to it too.
+constexpr UINT kFetchPollMs = 50;
 
 // The sub-items of a row; the list shows them as Title, Date, Description,
 // Link, and the title takes whatever width the others leave.
@@ -197,7 +199,7 @@ void TfrmPreview::StartFetch() {
     TFetchSetup setup;
     setup.Limits = limits_;
     fetch_ = std::make_unique<TFetchWorker>(setup);
-    if (!SetTimer(Handle(), kWatchTimer, kWatchTickMs, nullptr)) {
+    if (!SetTimer(Handle(), kWatchTimer, kFetchPollMs, nullptr)) {
         fetch_.reset();  // never started: nothing to wait for
         throw std::runtime_error("Cannot watch the preview's download");
     }

@@ -49,7 +49,6 @@ public:
     std::optional<std::vector<uint8_t>> ReadBinary(std::string_view name) const;
 
     void WriteString(std::string_view name, std::string_view value);
-    void WriteExpandString(std::string_view name, std::string_view value);
     void WriteInteger(std::string_view name, int32_t value);
     void WriteBinary(std::string_view name, const void* data, size_t size);
     void DeleteValue(std::string_view name);
