@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "text/Ascii.h"
 #include "text/Utf16.h"
@@ -288,16 +289,41 @@ int64_t BodyOffsetOf(const TDecodedText& decoded, std::string_view body, const T
                      int64_t offset) {
     if (offset < 0 || !decoded.Converted) return offset;
     if (decoded.Decoding.Utf16) return -1;
-    // The shortest start of the body whose text reaches the offset: the
-    // text of a longer start is never shorter. A search over the starts,
-    // each converted whole: a few dozen conversions, on the error path only.
-    size_t lo = 0, hi = body.size();
+    const auto textLength = [&](size_t from, size_t to) {
+        unsigned used = 0;
+        return static_cast<int64_t>(Converted(body.substr(from, to - from), decoded.ConvertedFrom, table, used).size());
+    };
+    // The body is taken in pieces that end at a "<", ">" or line break: in
+    // a code page without shifts no character's bytes hold one of those, so
+    // each piece converts on its own, and the piece that reaches the offset
+    // is found in about one conversion of the body. The code pages whose
+    // bytes mean what earlier escapes say (ISO-2022, HZ, UTF-7), and Johab,
+    // whose second bytes may be "<" or ">", are searched from the start.
+    static constexpr unsigned kFromTheStart[] = {50220, 50221, 50222, 50225, 50227, 50229, 52936, 65000, 1361};
+    const bool pieces = std::find(std::begin(kFromTheStart), std::end(kFromTheStart), decoded.ConvertedFrom) ==
+                        std::end(kFromTheStart);
+    constexpr size_t kPiece = 64 * 1024;
+    size_t start = 0, end = body.size();
+    int64_t before = 0;  // the text of body[0, start)
+    while (pieces && start < body.size()) {
+        const size_t cut = body.find_first_of("<>\n", std::min(body.size(), start + kPiece));
+        const size_t next = cut == std::string_view::npos ? body.size() : cut + 1;
+        const int64_t length = textLength(start, next);
+        if (before + length > offset) {
+            end = next;
+            break;
+        }
+        before += length;
+        start = next;
+    }
+    // The longest start of the body whose text does not pass the offset
+    // (the text of a longer start is never shorter): it ends right before
+    // the byte that the offset's character comes from, escapes included.
+    size_t lo = start, hi = end;
     while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        unsigned from = 0;
-        const size_t length = Converted(body.substr(0, mid), decoded.ConvertedFrom, table, from).size();
-        if (static_cast<int64_t>(length) >= offset) hi = mid;
-        else lo = mid + 1;
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (before + textLength(start, mid) <= offset) lo = mid;
+        else hi = mid - 1;
     }
     return static_cast<int64_t>(lo);
 }

@@ -4,24 +4,27 @@
 #include <cstddef>
 #include <string>
 
+#include "text/Utf8.h"
+
 namespace utf16_feed {
 
-// `utf8` (ASCII and two-byte letters here) as UTF-16 bytes.
+// `utf8` as UTF-16 bytes, in either byte order, with or without a byte
+// order mark.
 inline std::string Utf16Of(const std::string& utf8, bool bigEndian, bool bom) {
     std::string out;
-    auto unit = [&](unsigned u) {
+    auto unit = [&](char32_t u) {
         const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
         out += bigEndian ? hi : lo;
         out += bigEndian ? lo : hi;
     };
     if (bom) unit(0xFEFF);
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = NextCodePoint(utf8, i);
+        if (c < 0x10000) {
             unit(c);
         } else {
-            unit(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu));
-            ++i;
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
     }
     return out;

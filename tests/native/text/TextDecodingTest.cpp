@@ -246,6 +246,23 @@ TEST(TextDecoding, AnOffsetInTheTextPointsAtTheSameCharacterInTheDocument) {
     EXPECT_EQ(BodyOffsetOf(d, body, table, static_cast<int64_t>(inText)), static_cast<int64_t>(inBody));
     EXPECT_EQ(BodyOffsetOf(d, body, table, 5), 5);
     EXPECT_EQ(BodyOffsetOf(d, body, table, -1), -1);
+    // A long body is taken in pieces; one in ISO-2022-JP is searched from
+    // its start, and the offset lands on the shift that leads to "</u>".
+    std::string longBody = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>";
+    while (longBody.size() < 300000) longBody += "\xCF\xF0<b>\xE8</b>\n";
+    const std::string jis = "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><t>\x1B$B<R&!\x1B(B</u>";
+    const struct {
+        std::string body;
+        size_t at;
+    } cases[] = {{longBody + "</u>", longBody.size()},
+                 {longBody + "\xCF</u>" + longBody, longBody.size() + 1},
+                 {jis, jis.find("\x1B(B</u>")}};
+    for (const auto& c : cases) {
+        const TDecodedText decoded = DecodeText(c.body, table);
+        ASSERT_TRUE(decoded.Converted);
+        EXPECT_EQ(BodyOffsetOf(decoded, c.body, table, static_cast<int64_t>(decoded.Text.find("</u>"))),
+                  static_cast<int64_t>(c.at));
+    }
     const std::string plain = "<t></u>";
     EXPECT_EQ(BodyOffsetOf(DecodeText(plain, table), plain, table, 4), 4);
     const std::string utf16 = Utf16Of("<t></u>", false, true);

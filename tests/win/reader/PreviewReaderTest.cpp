@@ -19,6 +19,7 @@
 #include "news/XMLNews.h"
 #include "platform/Application.h"
 #include "platform/WideText.h"
+#include "tests/support/Utf16Feed.h"
 
 using platform::Application;
 using testutil::ListCellW;
@@ -39,19 +40,6 @@ std::string EncodedFeed(const std::string& encoding, const std::string& word) {
     return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<rss version=\"2.0\"><channel><title>" + word +
            "</title><link>http://enc.example/</link><description>" + word + "</description><item><title>" + word +
            " 1</title><link>http://enc.example/1</link><description>" + word + "</description></item></channel></rss>\n";
-}
-
-// `utf8` (ASCII and letters of two or three bytes) as UTF-16 bytes.
-std::string Utf16Bytes(const std::string& utf8, bool bigEndian, bool bom) {
-    std::string out;
-    auto unit = [&](wchar_t u) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    };
-    if (bom) unit(0xFEFF);
-    for (const wchar_t c : Utf8(utf8)) unit(c);
-    return out;
 }
 
 // An RFC 822 date `secondsAgo` before now, in GMT, as RSS writes pubDate.
@@ -203,7 +191,7 @@ TEST_F(PreviewReader, AUtf16ChannelIsConvertedAndShown) {
                              "</item></channel></rss>\n";
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian, no byte order mark" : "little-endian, byte order mark");
-        TfrmPreview& p = Open(Utf16Bytes(feed, bigEndian, !bigEndian));
+        TfrmPreview& p = Open(utf16_feed::Utf16Of(feed, bigEndian, !bigEndian));
         EXPECT_EQ(TextOfW(p.Item(IDC_PVTITLE)), L"\x041D\x043E\x0432\x043E\x0441\x0442\x0438 \x65B0\x95FB");
         ASSERT_EQ(ListView_GetItemCount(List(p)), 1);
         EXPECT_EQ(ListCellW(List(p), 0, kTitle), L"Caf\x00E9");
