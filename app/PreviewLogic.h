@@ -40,8 +40,8 @@ struct TPreviewItem {
     std::string Title;
     std::string Link;
     std::string Description;
-    // Read from the document item by item (pubDate or dc:date, CDF's
-    // LASTMOD, WDDX's harvest_time): the channel parsers do not keep it.
+    // Read by the format's own walk, item by item (TChannelItemSource):
+    // the records do not keep it.
     TItemDate Date;
 };
 
@@ -49,14 +49,14 @@ struct TPreviewItem {
 struct TPreviewContent {
     bool Read = false;     // the channel was read: the fields below are set
     std::string Failure;   // why nothing is shown (English), when !Read
-    std::string Format;    // "RDF", "RSS", "CDF", "scriptingNews" or "WDDX"
+    std::string Format;    // the format's name ("RSS"; TChannelParser::FormatName)
     std::string Title;
     std::string Description;
     std::string Link;
     std::vector<TPreviewItem> Items;  // in document order, at most kPreviewMaxItems
     size_t TotalItems = 0;            // how many the channel has
     TItemDate Newest;                 // the newest date of all its items
-    // The item titles are HTML (scriptingNews writes its anchors in them).
+    // The item titles are HTML (TChannelParser::TitlesAreMarkup).
     bool TitlesAreMarkup = false;
     TTextDecoding Decoding;
 };
