@@ -138,12 +138,13 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
     const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
     // Decoded before it is read: the toolkit reads UTF-8, and the bytes of
     // another encoding may hold "<" or "&" inside a character.
-    const TDecodedText decoded = DecodeText(bytes, charsets);
+    TDecodedText decoded = DecodeText(bytes, charsets);
     c.Decoding = decoded.Decoding;
     TMemoryStream converted;
     TMemoryStream* source = &body;
     if (decoded.Converted) {
         converted.Write(decoded.Text.data(), decoded.Text.size());
+        std::string().swap(decoded.Text);  // the stream holds it now, while the document is built
         source = &converted;
     }
     source->Seek(0);
