@@ -279,8 +279,10 @@ TDecodedText DecodeText(std::string_view body, const TCharsetTable& table) {
         d.Converted = true;
         d.Text = Utf16ToUtf8(body, d.Decoding.BigEndian);
     } else if (d.Decoding.CodePage != kCodePageUtf8) {
+        // A byte order mark is no text in any code page.
+        if (body.substr(0, kUtf8Bom.size()) == kUtf8Bom) d.Skipped = kUtf8Bom.size();
         d.Converted = true;
-        d.Text = Converted(body, d.Decoding.CodePage, table, d.ConvertedFrom);
+        d.Text = Converted(body.substr(d.Skipped), d.Decoding.CodePage, table, d.ConvertedFrom);
     }
     return d;
 }
@@ -289,6 +291,8 @@ int64_t BodyOffsetOf(const TDecodedText& decoded, std::string_view body, const T
                      int64_t offset) {
     if (offset < 0 || !decoded.Converted) return offset;
     if (decoded.Decoding.Utf16) return -1;
+    const size_t skipped = std::min(decoded.Skipped, body.size());
+    body.remove_prefix(skipped);
     const auto textLength = [&](size_t from, size_t to) {
         unsigned used = 0;
         return static_cast<int64_t>(Converted(body.substr(from, to - from), decoded.ConvertedFrom, table, used).size());
@@ -325,5 +329,5 @@ int64_t BodyOffsetOf(const TDecodedText& decoded, std::string_view body, const T
         if (before + textLength(start, mid) <= offset) lo = mid;
         else hi = mid - 1;
     }
-    return static_cast<int64_t>(lo);
+    return static_cast<int64_t>(skipped + lo);
 }

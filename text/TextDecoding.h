@@ -107,6 +107,9 @@ struct TDecodedText {
     // The code page Text was converted from: the chosen one, or the ANSI
     // code page when that one failed on these bytes.
     unsigned ConvertedFrom = kCodePageUtf8;
+    // The bytes at the body's start that Text leaves out: a UTF-8 byte order
+    // mark before text of another code page (the loader drops it from UTF-8).
+    size_t Skipped = 0;
 };
 
 // Decodes a document's body for the XML loader: the decoding ChooseDecoding

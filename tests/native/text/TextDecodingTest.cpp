@@ -263,6 +263,12 @@ TEST(TextDecoding, AnOffsetInTheTextPointsAtTheSameCharacterInTheDocument) {
         EXPECT_EQ(BodyOffsetOf(decoded, c.body, table, static_cast<int64_t>(decoded.Text.find("</u>"))),
                   static_cast<int64_t>(c.at));
     }
+    // A byte order mark before text that is not UTF-8 is no text, and the
+    // offset still counts it.
+    const std::string marked = "\xEF\xBB\xBF<t>\xCF</u>";
+    const TDecodedText markedText = DecodeText(marked, table);
+    EXPECT_EQ(markedText.Text, "<t>\xEF\xBF\xBD</u>");  // the fake's ANSI has no letters
+    EXPECT_EQ(BodyOffsetOf(markedText, marked, table, 6), 7);
     const std::string plain = "<t></u>";
     EXPECT_EQ(BodyOffsetOf(DecodeText(plain, table), plain, table, 4), 4);
     const std::string utf16 = Utf16Of("<t></u>", false, true);
