@@ -23,8 +23,10 @@ constexpr int kTitleHeight = 20;
 constexpr int kDescriptionHeight = 44;
 constexpr int kButtonWidth = 75, kButtonHeight = 25;
 constexpr UINT_PTR kWatchTimer = 1;
-// Progress and Cancel answer within this; the limits are kept to it too.
-constexpr UINT kWatchTickMs = 50;
+// How often the window looks at its download (a blocking wait has its own
+// period, WatchTickMs): progress and Cancel answer within this, and the
+// limits are kept to it too.
+constexpr UINT kFetchPollMs = 50;
 
 // The sub-items of a row; the list shows them as Title, Date, Description,
 // Link, and the title takes whatever width the others leave.
@@ -37,30 +39,6 @@ constexpr int kMinTitleWidth = 120;
 void SetTextW(HWND h, const std::wstring& text) { SetWindowTextW(h, text.c_str()); }
 
 std::wstring Wide(const std::string& utf8) { return platform::Widen(utf8, CP_UTF8); }
-
-// The code page a declared encoding means, of those this system converts:
-// the system's table of charsets first, our own aliases for the names it
-// lacks. A code page it cannot convert gives way to the nearest one it can
-// (GB18030 to GBK, EUC-JP and EUC-KR to the code pages of the same
-// characters), or to none.
-unsigned SystemCodePageOf(const platform::TCharsets& charsets, std::string_view name) {
-    unsigned cp = charsets.CodePageOf(name);
-    if (cp == 0) cp = CodePageOfName(name);
-    if (cp == 0 || cp == kCodePageUtf16 || cp == kCodePageUtf16BigEndian || charsets.CanConvert(cp)) return cp;
-    static constexpr std::pair<unsigned, unsigned> kNearest[] = {{54936, 936}, {51932, 20932}, {51949, 949}};
-    for (const auto& [wanted, nearest] : kNearest)
-        if (cp == wanted && charsets.CanConvert(nearest)) return nearest;
-    return 0;
-}
-
-// The document's bytes in `codePage` as UTF-8, for the text rules. A code
-// page that does not convert here falls back to the ANSI one.
-std::string ToUtf8(const std::string& bytes, unsigned codePage, const platform::TCharsets& charsets) {
-    if (codePage == kCodePageUtf8 || bytes.empty()) return bytes;
-    std::wstring wide = charsets.ToWide(bytes, codePage);
-    if (wide.empty()) wide = platform::Widen(bytes, CP_ACP);
-    return platform::Narrow(wide, CP_UTF8);
-}
 
 // Now, in seconds since 1970 (UTC).
 int64_t NowSeconds() {
@@ -221,7 +199,7 @@ void TfrmPreview::StartFetch() {
     TFetchSetup setup;
     setup.Limits = limits_;
     fetch_ = std::make_unique<TFetchWorker>(setup);
-    if (!SetTimer(Handle(), kWatchTimer, kWatchTickMs, nullptr)) {
+    if (!SetTimer(Handle(), kWatchTimer, kFetchPollMs, nullptr)) {
         fetch_.reset();  // never started: nothing to wait for
         throw std::runtime_error("Cannot watch the preview's download");
     }
@@ -245,11 +223,9 @@ void TfrmPreview::WatchFetch() {
     LoadingEnded();
     if (!done->Fetched()) return ShowFailure(FetchFailureText(done->Outcome(), limits_));
     SetStatus("Reading the channel...");
-    const platform::TCharsets charsets;
-    const TPreviewContent content =
-        ReadChannel(done->Body(), [&charsets](std::string_view name) { return SystemCodePageOf(charsets, name); });
+    const TPreviewContent content = ReadChannel(done->Body(), platform::TCharsets());
     if (!content.Read) return ShowFailure(content.Failure);
-    ShowChannel(content, charsets);
+    ShowChannel(content);
 }
 
 void TfrmPreview::StopFetch() {
@@ -264,21 +240,20 @@ void TfrmPreview::LoadingEnded() {
     SetItemText(IDC_PVCANCEL, "Close");
 }
 
-void TfrmPreview::ShowChannel(const TPreviewContent& content, const platform::TCharsets& charsets) {
-    const auto utf8 = [&](const std::string& bytes) { return ToUtf8(bytes, content.Decoding.CodePage, charsets); };
-    titleText_ = Wide(SingleLine(DecodeReferences(utf8(content.Title))));
+void TfrmPreview::ShowChannel(const TPreviewContent& content) {
+    titleText_ = Wide(SingleLine(DecodeReferences(content.Title)));
     const std::wstring title = titleText_.empty() ? platform::Widen(title_) : titleText_;
     SetTextW(Item(IDC_PVTITLE), title);
-    const std::string description = HtmlToText(utf8(content.Description));
+    const std::string description = HtmlToText(content.Description);
     SetTextW(Item(IDC_PVDESCRIPTION), Wide(SingleLine(description)));
-    channelText_ = PaneText(title, {}, Wide(SingleLine(utf8(content.Link))), description);
+    channelText_ = PaneText(title, {}, Wide(SingleLine(content.Link)), description);
 
     rows_.clear();
     rows_.reserve(content.Items.size());
     for (const TPreviewItem& item : content.Items) {
-        const std::string itemTitle = utf8(item.Title);
-        const std::string link = utf8(item.Link);
-        const std::string text = HtmlToText(utf8(item.Description));
+        const std::string& itemTitle = item.Title;
+        const std::string& link = item.Link;
+        const std::string text = HtmlToText(item.Description);
         TRow row;
         row.Title = Wide(SingleLine(content.TitlesAreMarkup ? HtmlToText(itemTitle) : DecodeReferences(itemTitle)));
         row.Description = Wide(SingleLine(text));

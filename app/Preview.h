@@ -26,9 +26,6 @@
 #include "platform/Forms.h"
 
 class TFetchWorker;
-namespace platform {
-class TCharsets;
-}
 
 class TfrmPreview : public platform::TForm {
 public:
@@ -78,7 +75,7 @@ private:
     // Gives the download up, whatever it is doing; the worker finds nothing
     // of this window when it wakes.
     void StopFetch();
-    void ShowChannel(const TPreviewContent& content, const platform::TCharsets& charsets);
+    void ShowChannel(const TPreviewContent& content);
     void ShowFailure(const std::string& why);
     void SetStatus(const std::string& text);
     void LoadingEnded();

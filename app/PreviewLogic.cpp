@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "news/ChannelFormats.h"
-#include "news/NewsDom.h"
 #include "news/XMLNews.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
@@ -64,93 +62,6 @@ std::string ConnectText(unsigned long error) {
         default: break;
     }
     return "Could not connect to the server (error " + std::to_string(error) + ").";
-}
-
-const char* FormatOf(const TChannelParser& p) {
-    if (dynamic_cast<const TRDFChannelParser*>(&p)) return "RDF";
-    if (dynamic_cast<const TRSSChannelParser*>(&p)) return "RSS";
-    if (dynamic_cast<const TCDFChannelParser*>(&p)) return "CDF";
-    if (dynamic_cast<const TScriptingNewsChannelParser*>(&p)) return "scriptingNews";
-    if (dynamic_cast<const TWDDXChannelParser*>(&p)) return "WDDX";
-    return p.ClassName();
-}
-
-// The date an RSS or RDF item gives: its pubDate, or else its dc:date.
-TItemDate ItemElementDate(const TXmlDNode& item) {
-    std::string pubDate, dcDate;
-    for (TXmlDNode* c : news_dom::Children(item)) {
-        if (news_dom::Named(*c, "pubDate")) pubDate = c->GetText();
-        else if (news_dom::Named(*c, "dc:date")) dcDate = c->GetText();
-    }
-    const TItemDate d = ParseFeedDate(pubDate);
-    return d.Known ? d : ParseFeedDate(dcDate);
-}
-
-// The value of an attribute whatever the letter case of its name; "" when
-// the element has none.
-std::string AttributeNoCase(const TXmlDNode& n, std::string_view name) {
-    for (TXmlDAttributeReader a(n); a.Next();)
-        if (news_dom::SameAsciiText(a.Name(), name)) return std::string(a.Value());
-    return {};
-}
-
-void RssDates(TXmlDDocument& doc, std::vector<TItemDate>& dates) {
-    if (TXmlDNode* channel = news_dom::RootChild(doc, "channel"))
-        for (TXmlDNode* c : news_dom::Children(*channel))
-            if (news_dom::Named(*c, "item") && c->hasChildNodes()) dates.push_back(ItemElementDate(*c));
-}
-
-void RdfDates(TXmlDDocument& doc, std::vector<TItemDate>& dates) {
-    if (!news_dom::RootChild(doc, "channel")) return;  // no channel, no items
-    for (TXmlDNode* c : news_dom::Children(*doc.documentElement()))
-        if (news_dom::Named(*c, "item") && c->hasChildNodes()) dates.push_back(ItemElementDate(*c));
-}
-
-void CdfDates(TXmlDDocument& doc, std::vector<TItemDate>& dates) {
-    TXmlDElement* root = doc.documentElement();
-    if (!root) return;
-    for (TXmlDNode* c : news_dom::Children(*root))
-        if (news_dom::Named(*c, "ITEM") && c->hasChildNodes() && news_dom::Attribute(*c, "HREF"))
-            dates.push_back(ParseFeedDate(AttributeNoCase(*c, "LASTMOD")));
-}
-
-// WDDX rows take their values from the fields' children one by one; the
-// harvest_time column holds the dates (a "string" or a WDDX "dateTime").
-void WddxDates(TXmlDDocument& doc, size_t rows, std::vector<TItemDate>& dates) {
-    TXmlDNode* data = news_dom::RootChild(doc, "data");
-    TXmlDNode* recordset = data ? data->FindChild("recordset") : nullptr;
-    if (!recordset) return;
-    dates.assign(rows, TItemDate());
-    for (TXmlDNode* f : news_dom::Children(*recordset)) {
-        TXmlDNode* name = news_dom::Named(*f, "field") ? news_dom::Attribute(*f, "name") : nullptr;
-        if (!name || !news_dom::SameAsciiText(name->GetNodeValue(), "harvest_time")) continue;
-        size_t row = 0;
-        for (TXmlDNode* v : news_dom::Children(*f)) {
-            if (row >= rows) break;
-            if (news_dom::SameAsciiText(v->nodeName(), "string") || news_dom::SameAsciiText(v->nodeName(), "dateTime"))
-                dates[row] = ParseFeedDate(v->GetText());
-            ++row;
-        }
-    }
-}
-
-// The dates of the items the parser listed, in its order, read from the
-// document as the parser walked it; none when the two walks do not agree on
-// the items, so that no item ever shows another's date.
-std::vector<TItemDate> ItemDates(TXmlDDocument& doc, const TChannelParser& parser, size_t items) {
-    std::vector<TItemDate> dates;
-    try {
-        if (dynamic_cast<const TRSSChannelParser*>(&parser)) RssDates(doc, dates);
-        else if (dynamic_cast<const TRDFChannelParser*>(&parser)) RdfDates(doc, dates);
-        else if (dynamic_cast<const TCDFChannelParser*>(&parser)) CdfDates(doc, dates);
-        else if (dynamic_cast<const TWDDXChannelParser*>(&parser)) WddxDates(doc, items, dates);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        dates.clear();
-    }
-    if (dates.size() != items) dates.clear();
-    return dates;
 }
 
 }  // namespace
@@ -222,17 +133,18 @@ std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int6
     return text + ", " + DecodingName(content.Decoding) + ".";
 }
 
-TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
+TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) {
     TPreviewContent c;
     const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
-    c.Decoding = ChooseDecoding(bytes, lookup);
-    // The toolkit reads bytes: UTF-16 is given to it as UTF-8, whatever its
-    // declaration says, and shown as UTF-8.
+    // Decoded before it is read: the toolkit reads UTF-8, and the bytes of
+    // another encoding may hold "<" or "&" inside a character.
+    TDecodedText decoded = DecodeText(bytes, charsets);
+    c.Decoding = decoded.Decoding;
     TMemoryStream converted;
     TMemoryStream* source = &body;
-    if (c.Decoding.Utf16) {
-        const std::string utf8 = Utf16ToUtf8(bytes, c.Decoding.BigEndian);
-        converted.Write(utf8.data(), utf8.size());
+    if (decoded.Converted) {
+        converted.Write(decoded.Text.data(), decoded.Text.size());
+        std::string().swap(decoded.Text);  // the stream holds it now, while the document is built
         source = &converted;
     }
     source->Seek(0);
@@ -242,8 +154,8 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const EXmlError& e) {
-        // An offset into the converted text would point nowhere in the document.
-        c.Failure = MalformedText(XmlMessageInEnglish(e.what()), c.Decoding.Utf16 ? -1 : e.Offset);
+        // The offset is the document's, not the converted text's.
+        c.Failure = MalformedText(XmlMessageInEnglish(e.what()), BodyOffsetOf(decoded, bytes, charsets, e.Offset));
         return c;
     } catch (const std::exception&) {
         c.Failure = MalformedText(XmlMessageInEnglish({}), -1);
@@ -255,11 +167,12 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
         c.Failure = NotAChannelText(root ? std::string_view(root->nodeName()) : std::string_view());
         return c;
     }
-    c.Format = FormatOf(*parser);
-    c.TitlesAreMarkup = dynamic_cast<const TScriptingNewsChannelParser*>(parser) != nullptr;
-    const bool parsed = parser->Parse(*doc);
-    const std::vector<TItemDate> dates =
-        parsed ? ItemDates(*doc, *parser, static_cast<size_t>(parser->Items.Count())) : std::vector<TItemDate>();
+    c.Format = parser->FormatName();
+    c.TitlesAreMarkup = parser->TitlesAreMarkup();
+    // The dates come from the format's own walk, one for each item it adds.
+    std::vector<TItemDate> dates;
+    const bool parsed =
+        parser->ParseWith(*doc, [&dates](const TChannelItemSource& item) { dates.push_back(item.Date()); });
     doc.Dispose();
     if (!parsed) {
         c.Failure = BrokenChannelText(c.Format);
@@ -275,7 +188,8 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
         const TChannelItem& item = parser->Items[i];
         std::string link = item.Link;
         for (int k = 0; link.empty() && k < item.Links.Count(); ++k) link = item.Links[k].URL;
-        c.Items.push_back({item.Title, link, item.Description, dates.empty() ? TItemDate() : dates[static_cast<size_t>(i)]});
+        const size_t at = static_cast<size_t>(i);
+        c.Items.push_back({item.Title, link, item.Description, at < dates.size() ? dates[at] : TItemDate()});
     }
     for (const TItemDate& d : dates)
         if (d.Known && (!c.Newest.Known || d.Instant > c.Newest.Instant)) c.Newest = d;

@@ -2,20 +2,20 @@
 // What the channel preview decides without a screen: what it says when
 // there is nothing to show, and the channel read from the body
 // (loaded by the toolkit, recognised by the channel parser registry, copied
-// out of the shared parser). How its text is decoded is in TextDecoding.h,
-// which links it may open in LinkForm.h. The window calls these; tests call
-// them directly.
+// out of the shared parser). How its text is decoded is in
+// text/TextDecoding.h, which links it may open in text/SafeWebLink.h. The
+// window calls these; tests call them directly.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/LinkForm.h"
-#include "app/FeedDates.h"
-#include "app/PreviewText.h"
-#include "app/TextDecoding.h"
 #include "download/FetchWatch.h"
+#include "text/FeedDates.h"
+#include "text/HtmlText.h"
+#include "text/SafeWebLink.h"
+#include "text/TextDecoding.h"
 
 class TMemoryStream;
 
@@ -34,13 +34,14 @@ std::string BrokenChannelText(std::string_view format);
 // The preview's status while it fetches.
 std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes);
 
-// One item as the preview lists it, the document's bytes undecoded.
+// One item as the preview lists it, its text in UTF-8 as the document gives
+// it (HTML and references not yet made text).
 struct TPreviewItem {
     std::string Title;
     std::string Link;
     std::string Description;
-    // Read from the document item by item (pubDate or dc:date, CDF's
-    // LASTMOD, WDDX's harvest_time): the channel parsers do not keep it.
+    // Read by the format's own walk, item by item (TChannelItemSource):
+    // the records do not keep it.
     TItemDate Date;
 };
 
@@ -48,14 +49,14 @@ struct TPreviewItem {
 struct TPreviewContent {
     bool Read = false;     // the channel was read: the fields below are set
     std::string Failure;   // why nothing is shown (English), when !Read
-    std::string Format;    // "RDF", "RSS", "CDF", "scriptingNews" or "WDDX"
+    std::string Format;    // the format's name ("RSS"; TChannelParser::FormatName)
     std::string Title;
     std::string Description;
     std::string Link;
     std::vector<TPreviewItem> Items;  // in document order, at most kPreviewMaxItems
     size_t TotalItems = 0;            // how many the channel has
     TItemDate Newest;                 // the newest date of all its items
-    // The item titles are HTML (scriptingNews writes its anchors in them).
+    // The item titles are HTML (TChannelParser::TitlesAreMarkup).
     bool TitlesAreMarkup = false;
     TTextDecoding Decoding;
 };
@@ -73,12 +74,12 @@ std::string ItemCountText(size_t shown, size_t total);
 // since 1970, UTC): "RSS channel, 12 items, newest item 3 days old, UTF-8."
 std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int64_t now);
 
-// Reads a fetched body: a UTF-16 body is made UTF-8 first; the toolkit
-// builds the document, FindChannelParser
-// picks the parser, its Parse fills it, and the results are copied out (the
-// registry's parsers are shared, and keep their results only until the next
-// Parse). Items without a Link of their own take their first link's URL
-// (scriptingNews keeps its addresses in Links). Call it on the thread that
-// owns the registry; it raises nothing but the standard library's
-// bad_alloc. `lookup` resolves the declared encoding (see ChooseDecoding).
-TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup = CodePageOfName);
+// Reads a fetched body: its text is decoded first (DecodeText, with the
+// code pages `charsets` converts), the toolkit builds the document,
+// FindChannelParser picks the parser, its Parse fills it, and the results
+// are copied out (the registry's parsers are shared, and keep their results
+// only until the next Parse). Items without a Link of their own take their
+// first link's URL (scriptingNews keeps its addresses in Links). Call it on
+// the thread that owns the registry; it raises nothing but the standard
+// library's bad_alloc.
+TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets = PortableCharsets());

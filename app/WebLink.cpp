@@ -51,7 +51,7 @@ bool SystemReadsAlike(const TWebLink& link) {
 }
 
 TWebLink OpenableWebLink(std::wstring_view link) {
-    TWebLink web = WebLinkForm(link, HostToAscii);
+    TWebLink web = SafeWebLink(link, HostToAscii);
     if (!web.Url.empty() && !SystemReadsAlike(web)) {
         web = TWebLink{};
         web.Refusal = "Windows reads the link's address differently";

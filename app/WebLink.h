@@ -1,12 +1,12 @@
 #pragma once
 // The preview's links as Windows reads them, and the hand-off to the default
-// browser. The rules of the safe form are portable (WebLinkForm in
-// app/PreviewLogic.h); here the system converts hosts beyond ASCII and its
+// browser. The rules of the safe form are portable (SafeWebLink in
+// text/SafeWebLink.h); here the system converts hosts beyond ASCII and its
 // own URL parser must read the result as the form says.
 #include <string>
 #include <string_view>
 
-#include "app/LinkForm.h"
+#include "text/SafeWebLink.h"
 
 // The form in which the preview opens `link`, or why it does not: the safe
 // form, with a host beyond ASCII converted by IdnToAscii, then read by

@@ -1,6 +1,7 @@
 #include "news/ChannelFormats.h"
 
 #include "news/NewsDom.h"
+#include "text/Ascii.h"
 
 #include <cerrno>
 #include <climits>
@@ -34,7 +35,34 @@ std::unique_ptr<TChannelItem> TitleLinkDescriptionItem(const TXmlDNode& c) {
     return item;
 }
 
+// An RSS or RDF item element: its pubDate, or else its dc:date (the last
+// of each name).
+class TItemElementSource final : public TChannelItemSource {
+public:
+    explicit TItemElementSource(const TXmlDNode& item) : item_(item) {}
+    TItemDate Date() const override {
+        std::string pubDate, dcDate;
+        for (TXmlDNode* c : Children(item_)) {
+            if (Named(*c, "pubDate")) pubDate = c->GetText();
+            else if (Named(*c, "dc:date")) dcDate = c->GetText();
+        }
+        const TItemDate d = ParseFeedDate(pubDate);
+        return d.Known ? d : ParseFeedDate(dcDate);
+    }
+
+private:
+    const TXmlDNode& item_;
+};
+
 }  // namespace
+
+void AddChannelFormats(TXMLDocumentParsers& registry) {
+    registry.Add(std::make_unique<TRDFChannelParser>());
+    registry.Add(std::make_unique<TRSSChannelParser>());
+    registry.Add(std::make_unique<TCDFChannelParser>());
+    registry.Add(std::make_unique<TScriptingNewsChannelParser>());
+    registry.Add(std::make_unique<TWDDXChannelParser>());
+}
 
 // ---------------------------------------------------------------------------
 // RDF
@@ -49,7 +77,7 @@ bool TRDFChannelParser::Parse(TXmlDDocument& doc) {
         ReadTextFields(*channel, *this, kChannelFields);
         // The items are the root's own children, beside the channel.
         for (TXmlDNode* c : Children(*channel->parentNode()))
-            if (Named(*c, "item") && c->hasChildNodes()) Items.Add(TitleLinkDescriptionItem(*c));
+            if (Named(*c, "item") && c->hasChildNodes()) AddItem(TitleLinkDescriptionItem(*c), TItemElementSource(*c));
     });
 }
 
@@ -67,13 +95,31 @@ bool TRSSChannelParser::Parse(TXmlDDocument& doc) {
             if (!Named(*c, "item"))
                 ReadTextField(*c, *this, kChannelFields);
             else if (c->hasChildNodes())
-                Items.Add(TitleLinkDescriptionItem(*c));
+                AddItem(TitleLinkDescriptionItem(*c), TItemElementSource(*c));
         }
     });
 }
 
 // ---------------------------------------------------------------------------
 // CDF
+
+namespace {
+
+// A CDF ITEM: its LASTMOD attribute, whatever the letter case of its name.
+class TCdfItemSource final : public TChannelItemSource {
+public:
+    explicit TCdfItemSource(const TXmlDNode& item) : item_(item) {}
+    TItemDate Date() const override {
+        for (TXmlDAttributeReader a(item_); a.Next();)
+            if (SameAsciiText(a.Name(), "LASTMOD")) return ParseFeedDate(a.Value());
+        return {};
+    }
+
+private:
+    const TXmlDNode& item_;
+};
+
+}  // namespace
 
 bool TCDFChannelParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "channel"); }
 
@@ -105,7 +151,7 @@ bool TCDFChannelParser::Parse(TXmlDDocument& doc) {
             if (!href) continue;  // an item nobody can open is not listed
             item->Link = href->GetNodeValue();
             if (item->Link.find("://") == std::string::npos) item->Link.insert(0, base);
-            Items.Add(std::move(item));
+            AddItem(std::move(item), TCdfItemSource(*c));
         }
     });
 }
@@ -176,7 +222,7 @@ bool TScriptingNewsChannelParser::Parse(TXmlDDocument& doc) {
                 }
                 repair.Apply(item->Title);
             }
-            if (item->Links.Count() > 0) Items.Add(std::move(item));
+            if (item->Links.Count() > 0) AddItem(std::move(item), TChannelItemSource());
         }
     });
 }
@@ -209,7 +255,7 @@ long ReadRowCount(const std::string& s) {
     std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
     if (i == s.size()) return 0;
     for (std::size_t k = i; k < s.size(); ++k)
-        if (s[k] < '0' || s[k] > '9') return 0;
+        if (!IsDigit(s[k])) return 0;
     errno = 0;
     const long long v = std::strtoll(s.c_str(), nullptr, 10);
     if (errno == ERANGE || v > INT_MAX || v < INT_MIN) return 0;
@@ -218,6 +264,17 @@ long ReadRowCount(const std::string& s) {
 
 // The column a field fills, or nullptr for a field that is not read. The
 // field's name counts in any letter case.
+// A WDDX row: the value of its harvest_time field, a "string" or a WDDX
+// "dateTime"; none when it has neither.
+class TWddxRowSource final : public TChannelItemSource {
+public:
+    explicit TWddxRowSource(const TXmlDNode* harvestTime) : harvestTime_(harvestTime) {}
+    TItemDate Date() const override { return harvestTime_ ? ParseFeedDate(harvestTime_->GetText()) : TItemDate(); }
+
+private:
+    const TXmlDNode* harvestTime_;
+};
+
 std::string TWDDXRecord::* ColumnOf(std::string_view fieldName) {
     if (SameAsciiText(fieldName, "url")) return &TWDDXRecord::URL;
     if (SameAsciiText(fieldName, "headline_text")) return &TWDDXRecord::Headline;
@@ -264,20 +321,28 @@ bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
         if (n > MaxEmptyRows && n > longest) throw ERowCountTooLarge();
 
         std::vector<TWDDXRecord> rows(static_cast<std::size_t>(n));
+        // Each row's date as its item's source gives it: a WDDX dateTime
+        // counts too, which the record does not read.
+        std::vector<const TXmlDNode*> harvestTimes(rows.size(), nullptr);
         for (const auto& [f, column] : fields) {
             long j = 0;
             for (TXmlDNode* v : Children(*f)) {
                 if (j >= n) break;
-                if (SameAsciiText(v->nodeName(), "string")) rows[static_cast<std::size_t>(j)].*column = v->GetText();
+                const auto row = static_cast<std::size_t>(j);
+                const bool string = SameAsciiText(v->nodeName(), "string");
+                if (string) rows[row].*column = v->GetText();
+                if (column == &TWDDXRecord::HarvestTime && (string || SameAsciiText(v->nodeName(), "dateTime")))
+                    harvestTimes[row] = v;
                 ++j;
             }
         }
-        for (TWDDXRecord& r : rows) {
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            TWDDXRecord& r = rows[row];
             auto item = NewChannelItem();
             item->Title = std::move(r.Headline);
             item->Link = std::move(r.URL);
             item->Description = r.Source + ", " + r.HarvestTime;
-            Items.Add(std::move(item));
+            AddItem(std::move(item), TWddxRowSource(harvestTimes[row]));
         }
     });
 }

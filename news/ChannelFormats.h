@@ -1,6 +1,11 @@
 #pragma once
 // The five channel-feed formats, the members of ChannelParsers in this order.
+// A format is described here once: what it accepts, its walk (with the item
+// hook's source), its name and whether its titles are markup.
 #include "news/XMLNews.h"
+
+// Adds one parser of each format to `registry`, in the order above.
+void AddChannelFormats(TXMLDocumentParsers& registry);
 
 // rdf: channel fields from the first "channel", items from the root's "item"s.
 class TRDFChannelParser : public TChannelParser {
@@ -8,6 +13,7 @@ public:
     bool CanParse(TXmlDDocument& doc) override;
     bool Parse(TXmlDDocument& doc) override;
     const char* ClassName() const noexcept override { return "TRDFChannelParser"; }
+    const char* FormatName() const noexcept override { return "RDF"; }
 };
 
 // rss: channel fields and items both from the first "channel".
@@ -16,6 +22,7 @@ public:
     bool CanParse(TXmlDDocument& doc) override;
     bool Parse(TXmlDDocument& doc) override;
     const char* ClassName() const noexcept override { return "TRSSChannelParser"; }
+    const char* FormatName() const noexcept override { return "RSS"; }
 };
 
 // CDF: the root "channel" with HREF, TITLE, ABSTRACT and ITEMs whose HREF is
@@ -25,6 +32,7 @@ public:
     bool CanParse(TXmlDDocument& doc) override;
     bool Parse(TXmlDDocument& doc) override;
     const char* ClassName() const noexcept override { return "TCDFChannelParser"; }
+    const char* FormatName() const noexcept override { return "CDF"; }
 };
 
 // scriptingNews: channel fields from "header", items with their links.
@@ -33,6 +41,9 @@ public:
     bool CanParse(TXmlDDocument& doc) override;
     bool Parse(TXmlDDocument& doc) override;
     const char* ClassName() const noexcept override { return "TScriptingNewsChannelParser"; }
+    const char* FormatName() const noexcept override { return "scriptingNews"; }
+    // Its items' titles carry the anchors of their links.
+    bool TitlesAreMarkup() const noexcept override { return true; }
 };
 
 // WDDX: one item per row of the first recordset; no channel fields.
@@ -50,4 +61,5 @@ public:
     bool CanParse(TXmlDDocument& doc) override;
     bool Parse(TXmlDDocument& doc) override;
     const char* ClassName() const noexcept override { return "TWDDXChannelParser"; }
+    const char* FormatName() const noexcept override { return "WDDX"; }
 };

@@ -3,6 +3,7 @@
 // its firstChild and then each nextSibling in turn. Nothing here allocates:
 // the walk of a large directory is part of every download, so names are
 // compared in place and the DOM's list objects are never asked for.
+#include "text/Ascii.h"
 #include "xml/XXmlDom.h"
 
 #include <cstddef>
@@ -76,17 +77,7 @@ inline const std::string& TagName(const TXmlDElement& e) { return e.tagName(); }
 
 // Whether a and b are equal when the ASCII letters A-Z are taken as a-z; no
 // other byte is folded.
-inline bool SameAsciiText(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+inline bool SameAsciiText(std::string_view a, std::string_view b) noexcept { return SameAsciiNoCase(a, b); }
 
 // One row of a table that says which child element fills which string field
 // of a record (or of the parser itself): a child of that exact name gives the

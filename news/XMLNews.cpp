@@ -3,6 +3,7 @@
 #include "news/ChannelFormats.h"
 #include "news/DirectoryFormats.h"
 #include "news/NewsDom.h"
+#include "text/Ascii.h"
 
 std::unique_ptr<TXMLDocumentParsers> DirectoryParsers;
 std::unique_ptr<TXMLDocumentParsers> ChannelParsers;
@@ -42,6 +43,20 @@ bool TChannelParser::Parse(TXmlDDocument&) {
     return true;
 }
 
+bool TChannelParser::ParseWith(TXmlDDocument& doc, const TChannelItemHook& onItem) {
+    struct TReset {
+        const TChannelItemHook*& hook;
+        ~TReset() { hook = nullptr; }
+    } reset{onItem_};
+    onItem_ = &onItem;
+    return Parse(doc);
+}
+
+void TChannelParser::AddItem(std::unique_ptr<TChannelItem> item, const TChannelItemSource& source) {
+    Items.Add(std::move(item));
+    if (onItem_ && *onItem_) (*onItem_)(source);
+}
+
 void TChannelParser::DiscardResults() noexcept {
     Title.clear();
     Link.clear();
@@ -68,11 +83,7 @@ void XMLNewsInitialize() {
     directories->Add(std::make_unique<TRSSFeedsParser>());
     directories->Add(std::make_unique<TOPMLFeedsParser>());
     directories->Add(std::make_unique<TOCSFeedsParser>());
-    channels->Add(std::make_unique<TRDFChannelParser>());
-    channels->Add(std::make_unique<TRSSChannelParser>());
-    channels->Add(std::make_unique<TCDFChannelParser>());
-    channels->Add(std::make_unique<TScriptingNewsChannelParser>());
-    channels->Add(std::make_unique<TWDDXChannelParser>());
+    AddChannelFormats(*channels);
     DirectoryParsers = std::move(directories);
     ChannelParsers = std::move(channels);
 }
@@ -117,18 +128,14 @@ bool RootNameIs(TXmlDDocument& doc, std::string_view name) {
 
 namespace {
 
-unsigned char FoldUpper(unsigned char c) noexcept {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 int CompareFolded(const std::string& a, const std::string& b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[i]);
         if (x == y) continue;  // the common case needs no folding
-        const int ca = FoldUpper(x);
-        const int cb = FoldUpper(y);
+        const int ca = AsciiUpper(x);
+        const int cb = AsciiUpper(y);
         if (ca != cb) return ca - cb;
     }
     if (a.size() == b.size()) return 0;

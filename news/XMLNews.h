@@ -3,6 +3,7 @@
 // registries and the sort of a channel list. The concrete formats live in
 // news/DirectoryFormats.h and news/ChannelFormats.h.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "news/ChannelFolders.h"
+#include "text/FeedDates.h"
 
 class TXmlDDocument;
 
@@ -142,7 +144,25 @@ protected:
     void DiscardResults() noexcept override;
 };
 
+// One item as its format's walk meets it, for a reader that wants more of
+// it than the record keeps: the walk knows where each format writes it.
+// Valid only during the call of the item hook.
+class TChannelItemSource {
+public:
+    virtual ~TChannelItemSource() = default;
+    // The item's date, read where its format writes one; not Known when the
+    // item has none or its format no such field.
+    virtual TItemDate Date() const { return {}; }
+};
+
+// Called as each item is added to Items, with where it came from; the item
+// is Items' last.
+using TChannelItemHook = std::function<void(const TChannelItemSource& source)>;
+
 // Base of the channel-feed parsers: the channel's own fields and its items.
+// Each format (news/ChannelFormats.h) says its facts once: its name, whether
+// its titles are markup, and its item walk, which adds each item through
+// AddItem and so tells the item hook of it.
 class TChannelParser : public TXMLDocumentParser {
 public:
     std::string Title;
@@ -153,10 +173,22 @@ public:
     // Empties Items (the three strings are left alone); every concrete Parse
     // starts here.
     bool Parse(TXmlDDocument& doc) override;
+    // Parse, calling `onItem` for each item as the walk adds it.
+    bool ParseWith(TXmlDDocument& doc, const TChannelItemHook& onItem);
+
+    // The format's name as a reader names it: "RSS", "RDF", ...
+    virtual const char* FormatName() const noexcept = 0;
+    // Whether its item titles are markup (HTML) rather than text.
+    virtual bool TitlesAreMarkup() const noexcept { return false; }
 
 protected:
     // The three strings as well as Items.
     void DiscardResults() noexcept override;
+    // Adds an item and tells the hook where it came from.
+    void AddItem(std::unique_ptr<TChannelItem> item, const TChannelItemSource& source);
+
+private:
+    const TChannelItemHook* onItem_ = nullptr;  // during ParseWith only
 };
 
 // An ordered list of parsers that owns them.

@@ -45,6 +45,10 @@ bool TCharsets::CanConvert(unsigned codePage) const {
     return ToWide("a", codePage) == L"a";
 }
 
+std::string TCharsets::ToUtf8(std::string_view bytes, unsigned codePage) const {
+    return Narrow(ToWide(bytes, codePage), CP_UTF8);
+}
+
 std::wstring TCharsets::ToWide(std::string_view bytes, unsigned codePage) const {
     if (bytes.empty()) return {};
     if (codePage == CP_ACP || IsValidCodePage(codePage)) return Widen(bytes, codePage);

@@ -176,11 +176,6 @@ void TRegKey::WriteString(std::string_view name, std::string_view value) {
     WriteRaw(name, REG_SZ, v.c_str(), v.size() + 1);
 }
 
-void TRegKey::WriteExpandString(std::string_view name, std::string_view value) {
-    const std::string v(value);
-    WriteRaw(name, REG_EXPAND_SZ, v.c_str(), v.size() + 1);
-}
-
 void TRegKey::WriteInteger(std::string_view name, int32_t value) {
     const DWORD v = static_cast<DWORD>(value);
     WriteRaw(name, REG_DWORD, &v, sizeof v);

@@ -62,7 +62,6 @@ public:
     // REG_SZ through the wide-character function: what every reader gets, in
     // wide characters; an 8-bit reader gets it in its code page.
     void WriteString(std::wstring_view name, std::wstring_view value);
-    void WriteExpandString(std::string_view name, std::string_view value);
     void WriteInteger(std::string_view name, int32_t value);
     void WriteBinary(std::string_view name, const void* data, size_t size);
     void DeleteValue(std::string_view name);

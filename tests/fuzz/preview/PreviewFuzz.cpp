@@ -12,9 +12,11 @@
 // - a channel lists at most the most items a preview lists, and its newest
 //   date is the newest of its items'.
 #include "app/PreviewLogic.h"
-#include "app/FeedDates.h"
-#include "app/PreviewText.h"
 #include "news/XMLNews.h"
+#include "text/FeedDates.h"
+#include "text/HtmlText.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
 #include "xml/XStream.h"
 
 #include <cstddef>

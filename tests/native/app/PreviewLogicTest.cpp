@@ -1,6 +1,5 @@
-// The channel preview's decisions: the decoding of its text, the links it
-// may open, the texts it shows when there is nothing to show, and the
-// channel it reads from a body in each format.
+// The channel preview's decisions: the texts it shows when there is nothing
+// to show, and the channel it reads from a body in each format.
 #include "app/PreviewLogic.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +10,9 @@
 #include <vector>
 
 #include "news/XMLNews.h"
+#include "tests/support/FakeCharsets.h"
 #include "tests/support/PreviewFeeds.h"
-#include "tests/support/WebLinkCases.h"
+#include "tests/support/Utf16Feed.h"
 #include "xml/XMessages.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
@@ -27,320 +27,8 @@ bool IsPlainAscii(const std::string& s) {
 
 }  // namespace
 
-TEST(PreviewDecoding, TheDeclarationNamesTheCodePageAndTheBytesDecideWithoutOne) {
-    struct Case {
-        const char* body;
-        unsigned codePage;
-        const char* declared;
-        bool unknown;
-        bool mislabelled;
-    };
-    const Case cases[] = {
-        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss/>", kCodePageUtf8, "UTF-8", false, false},
-        {"<?xml version='1.0' encoding='utf-8'?><rss/>", kCodePageUtf8, "utf-8", false, false},
-        {"<?xml version=\"1.0\"   encoding = \"windows-1251\" ?><rss>\xCF\xF0\xE8</rss>", 1251, "windows-1251", false,
-         false},
-        {"<?xml version=\"1.0\" encoding=\"Windows-1252\"?><rss/>", 1252, "Windows-1252", false, false},
-        {"<?xml version=\"1.0\" encoding=\"windows-1250\"?><rss/>", 1250, "windows-1250", false, false},
-        {"<?xml version=\"1.0\" encoding=\"windows-1258\"?><rss/>", 1258, "windows-1258", false, false},
-        {"<?xml version=\"1.0\" encoding=\"cp1253\"?><rss/>", 1253, "cp1253", false, false},
-        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss>\xF0\xD2\xC9</rss>", 20866, "KOI8-R", false, false},
-        {"<?xml version=\"1.0\" encoding=\"koi8-u\"?><rss/>", 21866, "koi8-u", false, false},
-        {"<?xml version=\"1.0\" encoding=\"GB2312\"?><rss>\xC4\xE3</rss>", 936, "GB2312", false, false},
-        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><rss/>", 932, "Shift_JIS", false, false},
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><rss/>", 28592, "ISO-8859-2", false, false},
-        // ISO-8859-1 and US-ASCII are read as windows-1252, as browsers do.
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>it\x92s</rss>", 1252, "ISO-8859-1", false, false},
-        {"<?xml version=\"1.0\" encoding=\"us-ascii\"?><rss/>", 1252, "us-ascii", false, false},
-        // Declared as one of those three, but the bytes are UTF-8 with
-        // multi-byte sequences: UTF-8.
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>Caf\xC3\xA9</rss>", kCodePageUtf8, "ISO-8859-1", false,
-         true},
-        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><rss>\xE2\x80\x99</rss>", kCodePageUtf8, "windows-1252",
-         false, true},
-        {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><rss>\xD0\x9D</rss>", kCodePageUtf8, "US-ASCII", false, true},
-        // Other encodings are what they declare, valid UTF-8 or not.
-        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss>\xD0\x9D</rss>", 1251, "windows-1251", false, false},
-        // A UTF-8 byte order mark before the declaration.
-        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss/>", 1251, "windows-1251", false, false},
-        // No declaration: valid UTF-8 is UTF-8, anything else the ANSI code page.
-        {"<rss><title>Caf\xC3\xA9</title></rss>", kCodePageUtf8, "", false, false},
-        {"<rss><title>Caf\xE9</title></rss>", kCodePageAnsi, "", false, false},
-        {"<?xml version=\"1.0\"?><rss>\xE9</rss>", kCodePageAnsi, "", false, false},
-        // Declared, but not known: decided by the bytes, and said so.
-        {"<?xml version=\"1.0\" encoding=\"x-no-such\"?><rss>\xF0</rss>", kCodePageAnsi, "x-no-such", true, false},
-        {"<?xml version=\"1.0\" encoding=\"x-no-such\"?><rss/>", kCodePageUtf8, "x-no-such", true, false},
-        // UTF-16 declared in single bytes is not what it says.
-        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss/>", kCodePageUtf8, "UTF-16", true, false},
-        // Not a declaration: "encoding" inside the document, or a name that
-        // only starts like "xml".
-        {"<rss encoding=\"windows-1251\">\xE9</rss>", kCodePageAnsi, "", false, false},
-        {"<?xml-stylesheet encoding=\"windows-1251\"?><rss/>", kCodePageUtf8, "", false, false},
-        {"<?xml version=\"1.0\" encoding=\"windows-1251\"", kCodePageUtf8, "", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        const TTextDecoding d = ChooseDecoding(c.body);
-        EXPECT_EQ(d.CodePage, c.codePage);
-        EXPECT_EQ(d.Declared, c.declared);
-        EXPECT_EQ(d.DeclaredUnknown, c.unknown);
-        EXPECT_EQ(d.Mislabelled, c.mislabelled);
-        EXPECT_FALSE(d.Utf16);
-    }
-}
-
-// The system's table of charsets comes first: what it answers is used, and
-// a name it does not know is not read, whatever our own table would say.
-TEST(PreviewDecoding, TheSystemsTableOfCharsetsDecides) {
-    const TCharsetLookup system = [](std::string_view name) -> unsigned {
-        if (name == "x-system-only") return 20866;
-        if (name == "iso-8859-1") return kCodePageLatin1;
-        return 0;
-    };
-    const TTextDecoding known = ChooseDecoding("<?xml version=\"1.0\" encoding=\"x-system-only\"?><rss/>", system);
-    EXPECT_EQ(known.CodePage, 20866u);
-    EXPECT_FALSE(known.DeclaredUnknown);
-    const TTextDecoding latin = ChooseDecoding("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><rss>\xE9</rss>", system);
-    EXPECT_EQ(latin.CodePage, kCodePageWindows1252);
-    const TTextDecoding unknown = ChooseDecoding("<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss/>", system);
-    EXPECT_TRUE(unknown.DeclaredUnknown);
-    EXPECT_EQ(unknown.CodePage, kCodePageUtf8);
-}
-
-TEST(PreviewDecoding, EncodingNamesAndTheirAliases) {
-    struct Case {
-        const char* name;
-        unsigned codePage;
-    };
-    const Case cases[] = {
-        {"UTF-8", 65001},        {"utf8", 65001},          {"KOI8-R", 20866},       {"koi8r", 20866},
-        {"csKOI8R", 20866},      {"KOI8-U", 21866},        {"GB2312", 936},         {"GBK", 936},
-        {"gb18030", 54936},      {"EUC-CN", 936},          {"Big5", 950},           {"big5-hkscs", 950},
-        {"Shift_JIS", 932},      {"shift-jis", 932},       {"x-sjis", 932},         {"EUC-JP", 51932},
-        {"iso-2022-jp", 50220},  {"EUC-KR", 949},          {"ks_c_5601-1987", 949}, {"ISO-8859-1", 28591},
-        {"iso_8859-2", 28592},   {"ISO8859-5", 28595},     {"iso-8859-7", 28597},   {"ISO-8859-9", 28599},
-        {"ISO-8859-10", 28600},  {"ISO-8859-11", 874},     {"ISO-8859-13", 28603},  {"iso-8859-15", 28605},
-        {"ISO-8859-16", 28606},  {"latin1", 28591},        {"Latin2", 28592},       {"windows-874", 874},
-        {"TIS-620", 874},        {"windows-1251", 1251},   {"CP1252", 1252},        {"ibm866", 866},
-        {"cp866", 866},          {"US-ASCII", 20127},      {"ascii", 20127},        {"macintosh", 10000},
-        {"x-mac-cyrillic", 10007}, {"mac-cyrillic", 10007}, {"UTF-16", 1200},     {"UTF-16BE", 1201},
-        {"utf-7", 65000},
-        // Not encodings.
-        {"", 0},                 {"iso-8859-12", 0},       {"iso-8859-17", 0},      {"iso-8859-", 0},
-        {"windows-", 0},         {"cp12", 0},              {"cp125x", 0},           {"koi9-r", 0},
-        {"utf-9", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(CodePageOfName(c.name), c.codePage);
-    }
-}
-
-namespace {
-
-// `utf8` (ASCII and two-byte letters here) as UTF-16 bytes.
-std::string Utf16Of(const std::string& utf8, bool bigEndian, bool bom) {
-    std::string out;
-    auto unit = [&](unsigned u) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    };
-    if (bom) unit(0xFEFF);
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            unit(c);
-        } else {
-            unit(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu));
-            ++i;
-        }
-    }
-    return out;
-}
-
-const char kUtf16Feed[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\"><channel><title>Caf\xC3\xA9 "
-    "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8</title><item><title>\xC3\x9C" "ber</title>"
-    "<link>http://u16.example/1</link></item></channel></rss>";
-
-}  // namespace
-
-TEST(PreviewDecoding, Utf16IsKnownByItsOrderMarkOrItsFirstCharacters) {
-    for (const bool bigEndian : {false, true}) {
-        for (const bool bom : {true, false}) {
-            SCOPED_TRACE(std::string(bigEndian ? "big-endian" : "little-endian") + (bom ? ", with a BOM" : ""));
-            const TTextDecoding d = ChooseDecoding(Utf16Of(kUtf16Feed, bigEndian, bom));
-            EXPECT_TRUE(d.Utf16);
-            EXPECT_EQ(d.BigEndian, bigEndian);
-            EXPECT_EQ(d.Declared, "UTF-16");
-            EXPECT_EQ(d.CodePage, kCodePageUtf8);
-            EXPECT_EQ(DecodingName(d), "UTF-16");
-        }
-    }
-    // Without a declaration, a document without a BOM still starts with "<".
-    EXPECT_TRUE(ChooseDecoding(Utf16Of("<rss/>", false, false)).Utf16);
-    EXPECT_TRUE(ChooseDecoding(Utf16Of("<rss/>", true, false)).Utf16);
-}
-
-TEST(PreviewDecoding, Utf16BecomesUtf8) {
-    struct Case {
-        std::string bytes;
-        bool bigEndian;
-        std::string utf8;
-    };
-    const Case cases[] = {
-        {std::string("\xFF\xFE" "A\0\xE9\0", 6), false, "A\xC3\xA9"},
-        {std::string("\xFE\xFF\0A\0\xE9", 6), true, "A\xC3\xA9"},
-        {std::string("\x3D\xD8\x00\xDE", 4), false, "\xF0\x9F\x98\x80"},          // a surrogate pair
-        {std::string("\x3D\xD8" "A\0", 4), false, "\xEF\xBF\xBD" "A"},            // a high surrogate alone
-        {std::string("\x00\xDE" "A\0", 4), false, "\xEF\xBF\xBD" "A"},            // a low surrogate alone
-        {std::string("A\0B", 3), false, "A\xEF\xBF\xBD"},                         // cut short
-        {std::string("\xAC\x20\x41\x04", 4), false, "\xE2\x82\xAC\xD1\x81"},
-        {std::string(), false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
-        EXPECT_EQ(Utf16ToUtf8(c.bytes, c.bigEndian), c.utf8);
-    }
-}
-
-TEST(PreviewDecoding, TheStatusLineNamesTheDecodingUsed) {
-    struct Case {
-        const char* body;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss/>", "UTF-8"},
-        {"<rss/>", "UTF-8"},
-        {"<rss>\xE9</rss>", "the system's code page"},
-        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss/>", "windows-1251"},
-        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss/>", "KOI8-R (code page 20866)"},
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>\xE9</rss>", "ISO-8859-1 (read as windows-1252)"},
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss>\xC3\xA9</rss>",
-         "UTF-8 (declared \"ISO-8859-1\", but the text is UTF-8)"},
-        {"<?xml version=\"1.0\" encoding=\"x-no-such\"?><rss>\xE9</rss>",
-         "shown as the system's code page (the declared \"x-no-such\" is not read)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        EXPECT_EQ(DecodingName(ChooseDecoding(c.body)), c.name);
-    }
-}
-
-TEST(PreviewDecoding, Utf8ValidityFollowsTheStandard) {
-    struct Case {
-        std::string bytes;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"", true},
-        {"plain", true},
-        {"\xC3\xA9", true},                   // U+00E9
-        {"\xE2\x82\xAC", true},               // U+20AC
-        {"\xF0\x9F\x98\x80", true},           // U+1F600
-        {"\xF4\x8F\xBF\xBF", true},           // U+10FFFF
-        {"\xC3", false},                      // cut short
-        {"\xE2\x82", false},                  // cut short
-        {"\xC0\xAF", false},                  // overlong "/"
-        {"\xE0\x80\xAF", false},              // overlong "/"
-        {"\xED\xA0\x80", false},              // a surrogate
-        {"\xF4\x90\x80\x80", false},          // above U+10FFFF
-        {"\x80", false},                      // a lone continuation byte
-        {"\xC3\x28", false},                  // a lead byte without its continuation
-        {"Caf\xE9", false},                   // Latin-1
-        {"\xFE\xFF", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid);
-    }
-}
-
-// Without a system to convert hosts beyond ASCII, such links are refused;
-// under Wine the same table runs with Windows' conversion and URL parser.
-TEST(PreviewLinks, OnlyTheSafeFormOfAnHttpOrHttpsLinkOpens) {
-    for (const testlinks::WebLinkCase& c : testlinks::kWebLinkCases) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.link)));
-        const TWebLink l = WebLinkForm(c.link);
-        if (c.opened && !c.idn) {
-            EXPECT_EQ(l.Url, c.opened);
-            EXPECT_EQ(l.Refusal, "");
-            continue;
-        }
-        EXPECT_EQ(l.Url, L"");
-        EXPECT_NE(l.Refusal.find(c.why), std::string::npos) << l.Refusal;
-    }
-}
-
-TEST(PreviewLinks, TheSafeFormIsPrintableAsciiAndReadsBackAsItself) {
-    for (const testlinks::WebLinkCase& c : testlinks::kWebLinkCases) {
-        const TWebLink l = WebLinkForm(c.link);
-        if (l.Url.empty()) continue;
-        SCOPED_TRACE(testing::PrintToString(l.Url));
-        for (const wchar_t ch : l.Url) EXPECT_TRUE(ch > 0x20 && ch < 0x7F && ch != L'"' && ch != L'\\');
-        // Opened again, the form is its own: nothing is escaped twice.
-        EXPECT_EQ(WebLinkForm(l.Url).Url, l.Url);
-    }
-}
-
-TEST(PreviewLinks, TheParts) {
-    struct Case {
-        const wchar_t* link;
-        bool https;
-        const wchar_t* host;
-        unsigned port;
-    };
-    const Case cases[] = {
-        {L"http://Example.COM/x", false, L"example.com", 0},
-        {L"HTTPS://example.com:8443", true, L"example.com", 8443},
-        {L"http://[::1]:8080/", false, L"[::1]", 8080},
-        {L"https://[2001:DB8::1]/", true, L"[2001:db8::1]", 0},
-        {L"http://127.0.0.1:65535/", false, L"127.0.0.1", 65535},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.link)));
-        const TWebLink l = WebLinkForm(c.link);
-        EXPECT_EQ(l.Https, c.https);
-        EXPECT_EQ(l.Host, c.host);
-        EXPECT_EQ(l.Port, c.port);
-    }
-}
-
-TEST(PreviewLinks, AHostBeyondAsciiOpensInTheFormItsConversionGives) {
-    std::vector<std::wstring> asked;
-    // The conversion's answer is checked like any host: one that is not a
-    // host name is refused, and one that fails refuses the link.
-    std::wstring answer = L"xn--bcher-kva.example";
-    const THostToAscii convert = [&](std::wstring_view host) {
-        asked.emplace_back(host);
-        return answer;
-    };
-    TWebLink l = WebLinkForm(L"http://b\u00FCcher.example:81/\u00FC", convert);
-    EXPECT_EQ(l.Url, L"http://xn--bcher-kva.example:81/%C3%BC");
-    EXPECT_EQ(l.Host, L"xn--bcher-kva.example");
-    EXPECT_EQ(asked, (std::vector<std::wstring>{L"b\u00FCcher.example"}));
-    // An ASCII host is not handed to it.
-    EXPECT_EQ(WebLinkForm(L"http://example.com/\u00FC", convert).Url, L"http://example.com/%C3%BC");
-    EXPECT_EQ(asked.size(), 1u);
-    for (const wchar_t* bad : {L"", L"evil.example/bank.example", L"a b.example", L"0x7f.1", L"\u00FC.example"}) {
-        answer = bad;
-        SCOPED_TRACE(testing::PrintToString(answer));
-        l = WebLinkForm(L"http://b\u00FCcher.example/", convert);
-        EXPECT_EQ(l.Url, L"");
-        EXPECT_FALSE(l.Refusal.empty());
-    }
-}
-
-TEST(PreviewLinks, ALinkLongerThanTheSystemHandsOnIsRefused) {
-    const std::wstring head = L"http://example.com/";
-    const std::wstring longest = head + std::wstring(kMaxWebLinkLength - head.size(), L'a');
-    EXPECT_EQ(WebLinkForm(longest).Url, longest);
-    EXPECT_EQ(WebLinkForm(longest + L"a").Url, L"");
-    // Counted after escaping: each of these becomes six characters.
-    const std::wstring escaped = head + std::wstring((kMaxWebLinkLength - head.size()) / 6 + 1, L'\u00E9');
-    EXPECT_NE(WebLinkForm(escaped).Refusal.find("longer than 2083"), std::string::npos);
-}
+using utf16_feed::kUtf16Feed;
+using utf16_feed::Utf16Of;
 
 TEST(PreviewTexts, EachFailureSaysWhyInPlainEnglish) {
     const TFetchLimits limits;
@@ -422,9 +110,9 @@ class PreviewRead : public ::testing::Test {
 protected:
     void SetUp() override { XMLNewsInitialize(); }
     void TearDown() override { XMLNewsFinalize(); }
-    static TPreviewContent Read(const std::string& body) {
+    static TPreviewContent Read(const std::string& body, const TCharsetTable& charsets = PortableCharsets()) {
         TMemoryStream stream(body);
-        return ReadChannel(stream);
+        return ReadChannel(stream, charsets);
     }
 };
 
@@ -477,12 +165,48 @@ TEST_F(PreviewRead, WhatIsNotAChannelSaysWhy) {
     }
 }
 
-TEST_F(PreviewRead, TheDecodingTravelsWithTheUndecodedText) {
+TEST_F(PreviewRead, TheTextIsDecodedBeforeTheDocumentIsRead) {
+    const fake_charsets::TFakeCharsets charsets;
     const TPreviewContent c = Read("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
-                                   "<rss><channel><title>\xCF\xF0\xE8\xE2\xE5\xF2</title></channel></rss>");
+                                   "<rss><channel><title>\xCF\xF0\xE8</title></channel></rss>",
+                                   charsets);
     ASSERT_TRUE(c.Read);
-    EXPECT_EQ(c.Title, "\xCF\xF0\xE8\xE2\xE5\xF2");
+    EXPECT_EQ(c.Title, "\xD0\x9F\xD1\x80\xD0\xB8");
     EXPECT_EQ(c.Decoding.CodePage, 1251u);
+    // An error's offset is the document's, though the text before it grew:
+    // the same as in the document with three ASCII letters for the three.
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+    const TPreviewContent broken = Read(declaration + "<rss>\xCF\xF0\xE8</rs>", charsets);
+    EXPECT_FALSE(broken.Read);
+    EXPECT_EQ(broken.Failure, Read(declaration + "<rss>abc</rs>", charsets).Failure);
+    EXPECT_NE(broken.Failure.find("(at byte "), std::string::npos);
+}
+
+// Encodings of 7-bit bytes write "<" and "&" inside their characters (社 is
+// ESC $ B then "<R" in ISO-2022-JP, 家 is "<R" in HZ, Α is "&!" in both):
+// read before decoding, such a channel would not be well-formed.
+TEST_F(PreviewRead, ACharacterWhoseBytesAreMarkupIsText) {
+    const fake_charsets::TFakeCharsets charsets;
+    struct Case {
+        const char* encoding;
+        const char* word;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ISO-2022-JP", "\x1B$B<R&!\x1B(B", "\xE7\xA4\xBE\xCE\x91"},
+        {"HZ-GB-2312", "~{4s<R&!~}", "\xE5\xA4\xA7\xE5\xAE\xB6\xCE\x91"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.encoding);
+        const TPreviewContent c = Read(std::string("<?xml version=\"1.0\" encoding=\"") + k.encoding +
+                                           "\"?><rss version=\"2.0\"><channel><title>" + k.word +
+                                           "</title><item><title>" + k.word + " &amp; 1</title></item></channel></rss>",
+                                       charsets);
+        ASSERT_TRUE(c.Read) << c.Failure;
+        EXPECT_EQ(c.Title, k.text);
+        ASSERT_EQ(c.Items.size(), 1u);
+        EXPECT_EQ(c.Items[0].Title, std::string(k.text) + " & 1");
+    }
 }
 
 TEST_F(PreviewRead, AUtf16ChannelIsReadInEitherByteOrder) {

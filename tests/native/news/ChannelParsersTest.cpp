@@ -214,6 +214,43 @@ TEST(ChannelParsers, RegistryHoldsTheFiveInOrder) {
     }
 }
 
+// Each format says its facts once, and its walk tells the item hook of each
+// item as it adds it, so that a reader's extra facts (the dates) line up
+// with Items by construction.
+TEST(ChannelParsers, EachFormatSaysItsFactsAndItsWalkTellsOfEachItem) {
+    TRegistries registries;
+    const struct {
+        const char* name;
+        bool markup;
+    } facts[] = {{"RDF", false}, {"RSS", false}, {"CDF", false}, {"scriptingNews", true}, {"WDDX", false}};
+    for (int i = 0; i < ChannelParsers->Count(); ++i) {
+        auto& p = dynamic_cast<TChannelParser&>(ChannelParsers->Parsers(i));
+        EXPECT_STREQ(p.FormatName(), facts[i].name);
+        EXPECT_EQ(p.TitlesAreMarkup(), facts[i].markup);
+    }
+    for (const TChannelCase& c : kChannelCases) {
+        SCOPED_TRACE(c.label);
+        Doc doc = Load(c.xml);
+        TChannelParser* p = FindChannelParser(*doc);
+        ASSERT_NE(p, nullptr);
+        std::vector<std::string> told;  // the titles of the items, as the hook saw each added
+        const bool ok = p->ParseWith(*doc, [&](const TChannelItemSource&) {
+            ASSERT_GT(p->Items.Count(), 0);
+            told.push_back(p->Items[p->Items.Count() - 1].Title);
+        });
+        EXPECT_EQ(ok, c.ok);
+        std::vector<std::string> titles;
+        for (const TItem& item : Result(*p).Items) titles.push_back(item.Title);
+        if (ok) {
+            EXPECT_EQ(told, titles);
+        }
+        // The hook is the one Parse's: a later Parse calls none.
+        told.clear();
+        p->Parse(*doc);
+        EXPECT_TRUE(told.empty());
+    }
+}
+
 // The channel fields survive a successful Parse that does not meet them,
 // but an error empties them together with the items.
 TEST(ChannelParsers, SecondParseKeepsUnmetFieldsAndAnErrorEmptiesAll) {

@@ -19,6 +19,7 @@
 #include "news/XMLNews.h"
 #include "platform/Application.h"
 #include "platform/WideText.h"
+#include "tests/support/Utf16Feed.h"
 
 using platform::Application;
 using testutil::ListCellW;
@@ -39,19 +40,6 @@ std::string EncodedFeed(const std::string& encoding, const std::string& word) {
     return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<rss version=\"2.0\"><channel><title>" + word +
            "</title><link>http://enc.example/</link><description>" + word + "</description><item><title>" + word +
            " 1</title><link>http://enc.example/1</link><description>" + word + "</description></item></channel></rss>\n";
-}
-
-// `utf8` (ASCII and letters of two or three bytes) as UTF-16 bytes.
-std::string Utf16Bytes(const std::string& utf8, bool bigEndian, bool bom) {
-    std::string out;
-    auto unit = [&](wchar_t u) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    };
-    if (bom) unit(0xFEFF);
-    for (const wchar_t c : Utf8(utf8)) unit(c);
-    return out;
 }
 
 // An RFC 822 date `secondsAgo` before now, in GMT, as RSS writes pubDate.
@@ -172,6 +160,11 @@ TEST_F(PreviewReader, EveryEncodingTheSystemHasReadsBackThroughTheWideMessages) 
         {"ISO-8859-9", "\x48\x61\x62\x65\x72\x6C\x65\x72\x20\xF0\xFE", L"Haberler \x011F\x015F"},
         {"iso-8859-15", "\xA4\x75\x72\x6F", L"\x20ACuro"},
         {"windows-874", "\xA2\xE8\xD2\xC7", L"\x0E02\x0E48\x0E32\x0E27"},
+        // Characters written in 7-bit bytes, "<" and "&" among them (社 is
+        // ESC $ B then "<R", Α is "&!" in both): the text is decoded before
+        // the document is read. Wine's MLang lacks HZ, read through GBK.
+        {"ISO-2022-JP", "\x1B$B?7J9<R$N5-;v&!\x1B(B", L"\x65B0\x805E\x793E\x306E\x8A18\x4E8B\x0391"},
+        {"HZ-GB-2312", "~{4s<R:C&!~}", L"\x5927\x5BB6\x597D\x0391"},
         // Read as windows-1252, as browsers read it: 0x92 is a right quote.
         {"ISO-8859-1", "Caf\xE9 it\x92s", L"Caf\x00E9 it\x2019s"},
     };
@@ -198,7 +191,7 @@ TEST_F(PreviewReader, AUtf16ChannelIsConvertedAndShown) {
                              "</item></channel></rss>\n";
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian, no byte order mark" : "little-endian, byte order mark");
-        TfrmPreview& p = Open(Utf16Bytes(feed, bigEndian, !bigEndian));
+        TfrmPreview& p = Open(utf16_feed::Utf16Of(feed, bigEndian, !bigEndian));
         EXPECT_EQ(TextOfW(p.Item(IDC_PVTITLE)), L"\x041D\x043E\x0432\x043E\x0441\x0442\x0438 \x65B0\x95FB");
         ASSERT_EQ(ListView_GetItemCount(List(p)), 1);
         EXPECT_EQ(ListCellW(List(p), 0, kTitle), L"Caf\x00E9");

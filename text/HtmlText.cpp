@@ -1,50 +1,15 @@
-#include "app/PreviewText.h"
+#include "text/HtmlText.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "app/Ascii.h"
-#include "app/Utf8.h"
+#include "text/Ascii.h"
+#include "text/Utf8.h"
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 // ---------------------------------------------------------------------------
-// UTF-8
-
-// The code point at `i`, and `i` past it. A byte that starts no well-formed
-// sequence is one U+FFFD.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    int more = 0;
-    char32_t cp = 0, min = 0;
-    if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F, min = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07, min = 0x10000;
-    if (more == 0 || s.size() - i <= static_cast<size_t>(more)) {
-        ++i;
-        return kReplacement;
-    }
-    for (int k = 1; k <= more; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kReplacement;
-    }
-    i += static_cast<size_t>(more) + 1;
-    return cp;
-}
+// Characters
 
 // Characters that separate words on screen or draw as a box in a list cell:
 // the controls, every space of Unicode, and the line and paragraph separators.
@@ -135,9 +100,9 @@ char32_t NamedEntity(std::string_view name) {
 char32_t NumericCharacter(uint32_t n) {
     if (n >= 0x80 && n <= 0x9F) {
         const char32_t c = kWindows1252High[n - 0x80];
-        return c ? c : kReplacement;
+        return c ? c : kReplacementCharacter;
     }
-    if (n == 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return kReplacement;
+    if (n == 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return kReplacementCharacter;
     return n;
 }
 
@@ -164,7 +129,7 @@ size_t ReadOneReference(std::string_view s, char32_t& out) {
         }
         if (i == digitsStart) return 0;
         if (i < s.size() && s[i] == ';') ++i;  // HTML lets a number end without it
-        out = tooBig ? kReplacement : NumericCharacter(n);
+        out = tooBig ? kReplacementCharacter : NumericCharacter(n);
         return i;
     }
     size_t i = 0;
@@ -234,7 +199,7 @@ public:
             if (IsInvisible(c)) continue;
             Flush();
             // A byte that is no UTF-8 goes in as U+FFFD, like the real one.
-            if (c == kReplacement) AppendUtf8(out_, c);
+            if (c == kReplacementCharacter) AppendUtf8(out_, c);
             else out_.append(decoded.substr(start, i - start));
         }
     }
@@ -458,7 +423,7 @@ std::string SingleLine(std::string_view text) {
         if (IsInvisible(c)) continue;
         if (space) out += ' ';
         space = false;
-        if (c == kReplacement) AppendUtf8(out, c);
+        if (c == kReplacementCharacter) AppendUtf8(out, c);
         else out.append(text.substr(start, i - start));
     }
     return out;

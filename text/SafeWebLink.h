@@ -1,7 +1,8 @@
 #pragma once
-// The safe form of a link the preview may hand to the default browser.
-// Portable: the system's conversion of hosts beyond ASCII comes in as a
-// function, and its own URL parser checks the result in app/WebLink.cpp.
+// The safe form of a web link, the only form in which a link from a feed is
+// handed to the default browser. Portable: the system's conversion of hosts
+// beyond ASCII comes in as a function, and its own URL parser checks the
+// result (app/WebLink.cpp).
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -42,5 +43,5 @@ inline constexpr size_t kMaxWebLinkLength = 2083;
 // UTF-16; a quotation mark (the shell drops it) or a backslash (programs
 // disagree on it); no host; a user name before the host (it can pass for the
 // host); a host or a port that is not valid; a % that starts no escape.
-TWebLink WebLinkForm(std::wstring_view link, const THostToAscii& hostToAscii = {});
+TWebLink SafeWebLink(std::wstring_view link, const THostToAscii& hostToAscii = {});
 

@@ -1,8 +1,8 @@
-#include "app/FeedDates.h"
+#include "text/FeedDates.h"
 
 #include <algorithm>
 
-#include "app/Ascii.h"
+#include "text/Ascii.h"
 
 namespace {
 

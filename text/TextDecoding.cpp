@@ -1,8 +1,12 @@
-#include "app/TextDecoding.h"
+#include "text/TextDecoding.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
-#include "app/Utf8.h"
+#include "text/Ascii.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -10,19 +14,12 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // An encoding name as the alias table compares it: lower case, with "_"
 // and blanks taken as "-".
 std::string Normalised(std::string_view name) {
-    std::string out = Lower(name);
+    std::string out(name);
     for (char& c : out)
-        if (c == '_' || c == ' ') c = '-';
+        c = c == '_' || c == ' ' ? '-' : AsciiLower(c);
     return out;
 }
 
@@ -33,7 +30,7 @@ unsigned NumberAfter(std::string_view name, std::string_view prefix) {
     if (digits.size() < 3 || digits.size() > 5) return 0;
     unsigned n = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return 0;
+        if (!IsDigit(c)) return 0;
         n = n * 10 + static_cast<unsigned>(c - '0');
     }
     return n;
@@ -45,10 +42,10 @@ unsigned IsoCodePage(std::string_view name) {
     for (std::string_view prefix : {"iso-8859-", "iso8859-", "iso-8859", "iso8859"}) {
         if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
         const std::string_view rest = name.substr(prefix.size());
-        if (rest.size() > 2 || rest[0] < '1' || rest[0] > '9') return 0;
+        if (rest.size() > 2 || rest[0] == '0' || !IsDigit(rest[0])) return 0;
         unsigned n = 0;
         for (const char c : rest) {
-            if (c < '0' || c > '9') return 0;
+            if (!IsDigit(c)) return 0;
             n = n * 10 + static_cast<unsigned>(c - '0');
         }
         if (n == 11) return 874;
@@ -84,32 +81,6 @@ std::string DeclaredEncoding(std::string_view body) {
         i = close + 1;
     }
     return {};
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        unsigned long cp = 0, min = 0;
-        if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07, min = 0x10000;
-        else return false;
-        if (end - p <= more) return false;
-        for (int k = 1; k <= more; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        p += more + 1;
-    }
-    return true;
 }
 
 unsigned CodePageOfName(std::string_view declared) {
@@ -190,33 +161,6 @@ TTextDecoding ChooseDecoding(std::string_view body, const TCharsetLookup& lookup
     return d;
 }
 
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    if (bytes.substr(0, 2) == (bigEndian ? "\xFE\xFF" : "\xFF\xFE")) bytes.remove_prefix(2);
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    const auto unit = [&](size_t i) -> char32_t {
-        const auto lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
-        const auto hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
-        return static_cast<char32_t>(hi << 8 | lo);
-    };
-    constexpr char32_t kReplacement = 0xFFFD;
-    size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        const char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
-    }
-    if (i < bytes.size()) AppendUtf8(out, kReplacement);
-    return out;
-}
-
 std::string DecodingName(const TTextDecoding& d) {
     if (d.Utf16) return "UTF-16";
     if (d.Mislabelled) return "UTF-8 (declared \"" + d.Declared + "\", but the text is UTF-8)";
@@ -228,4 +172,162 @@ std::string DecodingName(const TTextDecoding& d) {
     if (d.Declared.find(std::to_string(d.CodePage)) != std::string::npos) return d.Declared;
     if (d.CodePage == kCodePageWindows1252) return d.Declared + " (read as windows-1252)";
     return d.Declared + " (" + base + ")";
+}
+
+namespace {
+
+constexpr unsigned kCodePageHz = 52936;
+constexpr unsigned kCodePageGbk = 936;
+
+// HZ as the GB2312 bytes it stands for, in their 8-bit form: "~{" starts
+// pairs of 7-bit bytes, each made 8-bit, until "~}" or the end of the line;
+// "~~" is "~", "~" before a line break joins the lines. Anything else is
+// kept as written. A system that lacks HZ (Wine's) converts the result as
+// code page 936.
+std::string HzToGb2312(std::string_view hz) {
+    std::string out;
+    out.reserve(hz.size());
+    bool gb = false;
+    for (size_t i = 0; i < hz.size(); ++i) {
+        const char c = hz[i];
+        const char next = i + 1 < hz.size() ? hz[i + 1] : '\0';
+        if (c == '~' && !gb && (next == '{' || next == '~' || next == '\n')) {
+            if (next == '~') out += '~';
+            gb = next == '{';
+            ++i;
+        } else if (c == '~' && gb && next == '}') {
+            gb = false;
+            ++i;
+        } else if (gb && c > 0x20 && c < 0x7F && next > 0x20 && next < 0x7F) {
+            out += static_cast<char>(c | 0x80);
+            out += static_cast<char>(next | 0x80);
+            ++i;
+        } else {
+            if (c == '\n') gb = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Latin-1, byte for character.
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+class TPortableCharsets final : public TCharsetTable {
+public:
+    unsigned CodePageOf(std::string_view name) const override { return CodePageOfName(name); }
+    // Every code page is taken as convertible, so the choice is what the
+    // names say; the text of one it cannot convert gives way to the ANSI
+    // code page's.
+    bool CanConvert(unsigned) const override { return true; }
+    std::string ToUtf8(std::string_view bytes, unsigned codePage) const override {
+        if (codePage == kCodePageUtf8) return std::string(bytes);
+        if (codePage == kCodePageAnsi || codePage == kCodePageLatin1) return Latin1ToUtf8(bytes);
+        return {};
+    }
+};
+
+// `bytes` in `codePage` as UTF-8 by `table`, or by the ANSI code page where
+// that fails, or as Latin-1 where even that does; `from` says which. HZ
+// the table lacks is read through GB2312.
+std::string Converted(std::string_view bytes, unsigned codePage, const TCharsetTable& table, unsigned& from) {
+    from = codePage;
+    if (bytes.empty()) return {};
+    std::string text = table.ToUtf8(bytes, codePage);
+    if (text.empty() && codePage == kCodePageHz) text = table.ToUtf8(HzToGb2312(bytes), kCodePageGbk);
+    if (text.empty() && codePage != kCodePageAnsi) {
+        from = kCodePageAnsi;
+        text = table.ToUtf8(bytes, kCodePageAnsi);
+    }
+    if (text.empty()) {
+        from = kCodePageLatin1;
+        text = Latin1ToUtf8(bytes);
+    }
+    return text;
+}
+
+}  // namespace
+
+const TCharsetTable& PortableCharsets() {
+    static const TPortableCharsets table;
+    return table;
+}
+
+unsigned ConvertibleCodePageOf(const TCharsetTable& table, std::string_view name) {
+    unsigned cp = table.CodePageOf(name);
+    if (cp == 0) cp = CodePageOfName(name);
+    if (cp == 0 || cp == kCodePageUtf8 || cp == kCodePageUtf16 || cp == kCodePageUtf16BigEndian ||
+        table.CanConvert(cp))
+        return cp;
+    if (cp == kCodePageHz && table.CanConvert(kCodePageGbk)) return cp;  // through its 8-bit form
+    static constexpr std::pair<unsigned, unsigned> kNearest[] = {{54936, 936}, {51932, 20932}, {51949, 949}};
+    for (const auto& [wanted, nearest] : kNearest)
+        if (cp == wanted && table.CanConvert(nearest)) return nearest;
+    return 0;
+}
+
+TDecodedText DecodeText(std::string_view body, const TCharsetTable& table) {
+    TDecodedText d;
+    d.Decoding = ChooseDecoding(body, [&table](std::string_view name) { return ConvertibleCodePageOf(table, name); });
+    d.Name = DecodingName(d.Decoding);
+    if (d.Decoding.Utf16) {
+        d.Converted = true;
+        d.Text = Utf16ToUtf8(body, d.Decoding.BigEndian);
+    } else if (d.Decoding.CodePage != kCodePageUtf8) {
+        // A byte order mark is no text in any code page.
+        if (body.substr(0, kUtf8Bom.size()) == kUtf8Bom) d.Skipped = kUtf8Bom.size();
+        d.Converted = true;
+        d.Text = Converted(body.substr(d.Skipped), d.Decoding.CodePage, table, d.ConvertedFrom);
+    }
+    return d;
+}
+
+int64_t BodyOffsetOf(const TDecodedText& decoded, std::string_view body, const TCharsetTable& table,
+                     int64_t offset) {
+    if (offset < 0 || !decoded.Converted) return offset;
+    if (decoded.Decoding.Utf16) return -1;
+    const size_t skipped = std::min(decoded.Skipped, body.size());
+    body.remove_prefix(skipped);
+    const auto textLength = [&](size_t from, size_t to) {
+        unsigned used = 0;
+        return static_cast<int64_t>(Converted(body.substr(from, to - from), decoded.ConvertedFrom, table, used).size());
+    };
+    // The body is taken in pieces that end at a "<", ">" or line break: in
+    // a code page without shifts no character's bytes hold one of those, so
+    // each piece converts on its own, and the piece that reaches the offset
+    // is found in about one conversion of the body. The code pages whose
+    // bytes mean what earlier escapes say (ISO-2022, HZ, UTF-7), and Johab,
+    // whose second bytes may be "<" or ">", are searched from the start.
+    static constexpr unsigned kFromTheStart[] = {50220, 50221, 50222, 50225, 50227, 50229, 52936, 65000, 1361};
+    const bool pieces = std::find(std::begin(kFromTheStart), std::end(kFromTheStart), decoded.ConvertedFrom) ==
+                        std::end(kFromTheStart);
+    constexpr size_t kPiece = 64 * 1024;
+    size_t start = 0, end = body.size();
+    int64_t before = 0;  // the text of body[0, start)
+    while (pieces && start < body.size()) {
+        const size_t cut = body.find_first_of("<>\n", std::min(body.size(), start + kPiece));
+        const size_t next = cut == std::string_view::npos ? body.size() : cut + 1;
+        const int64_t length = textLength(start, next);
+        if (before + length > offset) {
+            end = next;
+            break;
+        }
+        before += length;
+        start = next;
+    }
+    // The longest start of the body whose text does not pass the offset
+    // (the text of a longer start is never shorter): it ends right before
+    // the byte that the offset's character comes from, escapes included.
+    size_t lo = start, hi = end;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (before + textLength(start, mid) <= offset) lo = mid;
+        else hi = mid - 1;
+    }
+    return static_cast<int64_t>(skipped + lo);
 }

@@ -1,10 +1,9 @@
 #pragma once
-// The preview's text rules, portable: what a person reads of a feed's text.
-// Feeds carry HTML in their descriptions, character references (often
-// escaped twice) in titles and descriptions; the preview shows plain text
-// (its dates are in FeedDates.h). All text
-// here is UTF-8: the window decodes a document's bytes first and hands the
-// result to these functions.
+// What a person reads of a feed's text, portable. Feeds carry HTML in their
+// descriptions, character references (often escaped twice) in titles and
+// descriptions; a reader shows plain text (dates are in FeedDates.h). All
+// text here is UTF-8: a document's bytes are decoded before it is read
+// (TextDecoding.h).
 #include <cstdint>
 #include <string>
 #include <string_view>

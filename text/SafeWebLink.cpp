@@ -1,8 +1,12 @@
-#include "app/LinkForm.h"
+#include "text/SafeWebLink.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
-#include "app/Utf8.h"
+#include "text/Ascii.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -32,9 +36,6 @@ bool InRanges(char32_t c, const char32_t (&ranges)[N][2]) {
 
 bool IsNonCharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char32_t c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char32_t LowerAscii(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 const char* const kNotWeb = "the link is not an http or https address";
 const char* const kBroken = "the link holds a broken or unassigned character";
@@ -54,38 +55,6 @@ TWebLink Refused(std::string why) {
     TWebLink l;
     l.Refusal = std::move(why);
     return l;
-}
-
-// Code points from UTF-16 (Windows) or UTF-32 (wchar_t elsewhere); false on
-// a lone surrogate or a value beyond Unicode.
-bool CodePoints(std::wstring_view text, std::u32string& out) {
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = static_cast<char32_t>(text[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-            const auto low = static_cast<char32_t>(text[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
-        out.push_back(c);
-    }
-    return true;
-}
-
-std::wstring ToWide(std::u32string_view cps) {
-    std::wstring out;
-    for (const char32_t c : cps) {
-        if (sizeof(wchar_t) == 2 && c >= 0x10000) {
-            out.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<wchar_t>(c));
-        }
-    }
-    return out;
 }
 
 void AppendEscaped(std::wstring& out, unsigned char byte) {
@@ -122,7 +91,7 @@ bool IsNumberLabel(std::u32string_view label) {
     } else if (label.empty()) {
         return false;
     }
-    return std::all_of(label.begin(), label.end(), hex ? IsHexDigit : IsDigit);
+    return std::all_of(label.begin(), label.end(), hex ? IsHexDigit<char32_t> : IsDigit<char32_t>);
 }
 
 // An ASCII host name, lower-cased in place: letters, digits, "-", "_" and
@@ -132,7 +101,7 @@ bool IsNumberLabel(std::u32string_view label) {
 bool IsAsciiHost(std::u32string& host) {
     if (host.empty() || host.size() > 254) return false;
     for (char32_t& c : host) {
-        c = LowerAscii(c);
+        c = AsciiLower(c);
         if (!((c >= 'a' && c <= 'z') || IsDigit(c) || c == '-' || c == '_' || c == '.')) return false;
     }
     std::u32string_view name(host);
@@ -157,7 +126,7 @@ bool IsIpv6Literal(std::u32string& host) {
     bool colon = false;
     for (size_t i = 1; i + 1 < host.size(); ++i) {
         char32_t& c = host[i];
-        c = LowerAscii(c);
+        c = AsciiLower(c);
         if (c == ':') colon = true;
         else if (!IsHexDigit(c) && c != '.') return false;
     }
@@ -166,9 +135,9 @@ bool IsIpv6Literal(std::u32string& host) {
 
 }  // namespace
 
-TWebLink WebLinkForm(std::wstring_view link, const THostToAscii& hostToAscii) {
+TWebLink SafeWebLink(std::wstring_view link, const THostToAscii& hostToAscii) {
     std::u32string cps;
-    if (!CodePoints(link, cps)) return Refused(kBroken);
+    if (!CodePointsOfWide(link, cps)) return Refused(kBroken);
     // Screened first and everywhere: a blank in front must not hide another
     // scheme, and nothing invisible may change how the rest reads.
     for (const char32_t c : cps) {
@@ -185,7 +154,7 @@ TWebLink WebLinkForm(std::wstring_view link, const THostToAscii& hostToAscii) {
     auto startsWith = [&](std::u32string_view prefix) {
         if (rest.size() < prefix.size()) return false;
         for (size_t i = 0; i < prefix.size(); ++i)
-            if (LowerAscii(rest[i]) != prefix[i]) return false;
+            if (AsciiLower(rest[i]) != prefix[i]) return false;
         return true;
     };
     if (startsWith(U"https://")) l.Https = true;
@@ -225,16 +194,16 @@ TWebLink WebLinkForm(std::wstring_view link, const THostToAscii& hostToAscii) {
     } else {
         if (std::any_of(host.begin(), host.end(), [](char32_t c) { return c >= 0x80; })) {
             if (!hostToAscii) return Refused(kNoAsciiHost);
-            const std::wstring converted = hostToAscii(ToWide(host));
+            const std::wstring converted = hostToAscii(WideOfCodePoints(host));
             if (converted.empty()) return Refused(kNoAsciiHost);
             host.clear();
-            if (!CodePoints(converted, host)) return Refused(kNoAsciiHost);
+            if (!CodePointsOfWide(converted, host)) return Refused(kNoAsciiHost);
         }
         if (!IsAsciiHost(host)) return Refused(kBadHost);
     }
 
     if (hasPort) {
-        if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), IsDigit))
+        if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), IsDigit<char32_t>))
             return Refused(kBadPort);
         unsigned value = 0;
         for (const char32_t c : port) value = value * 10 + (c - '0');
@@ -242,7 +211,7 @@ TWebLink WebLinkForm(std::wstring_view link, const THostToAscii& hostToAscii) {
         l.Port = value;
     }
 
-    l.Host = ToWide(host);
+    l.Host = WideOfCodePoints(host);
     l.Url = l.Https ? L"https://" : L"http://";
     l.Url += l.Host;
     if (l.Port) l.Url += L":" + std::to_wstring(l.Port);

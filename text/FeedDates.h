@@ -1,6 +1,6 @@
 #pragma once
 // The dates feeds give their items, in the three or four notations they
-// write them in, as one notion of time for the preview. Portable.
+// write them in, as one notion of time for a reader. Portable.
 #include <cstdint>
 #include <string>
 #include <string_view>
