@@ -257,6 +257,12 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
     }
     c.Format = FormatOf(*parser);
     c.TitlesAreMarkup = dynamic_cast<const TScriptingNewsChannelParser*>(parser) != nullptr;
+    // The parsers set the channel's fields only where the document has them
+    // and keep them otherwise: emptied here, a channel that lacks them shows
+    // nothing of the one read before it.
+    parser->Title.clear();
+    parser->Description.clear();
+    parser->Link.clear();
     const bool parsed = parser->Parse(*doc);
     const std::vector<TItemDate> dates =
         parsed ? ItemDates(*doc, *parser, static_cast<size_t>(parser->Items.Count())) : std::vector<TItemDate>();
