@@ -10,6 +10,7 @@
 #include "app/WebLink.h"
 #include "download/FetchWorker.h"
 #include "platform/Charsets.h"
+#include "platform/Handles.h"
 #include "platform/ListColumns.h"
 #include "platform/WideText.h"
 #include "xml/XStream.h"
@@ -33,6 +34,12 @@ constexpr platform::TListColumn kColumns[kColumnCount] = {
     {L"Title", 240}, {L"Link", 130}, {L"Description", 220}, {L"Date", 110}};
 constexpr int kColumnOrder[kColumnCount] = {kTitleColumn, kDateColumn, kDescriptionColumn, kLinkColumn};
 constexpr int kMinTitleWidth = 120;
+// A cell's text starts and ends this far inside its column, as the list
+// view's own sizing counts; a header's sort mark takes about a small icon.
+constexpr int kCellPadding = 12;
+constexpr int kSortMarkWidth = 16;
+// The status line's height when its text takes one line.
+constexpr int kStatusLineHeight = kButtonHeight - 5;
 
 void SetTextW(HWND h, const std::wstring& text) { SetWindowTextW(h, text.c_str()); }
 
@@ -85,7 +92,13 @@ std::wstring DateText(const TItemDate& d, DWORD dateFormat) {
     FILETIME ft;
     if (!SystemTimeToFileTime(&utc, &ft) || !FileTimeToSystemTime(&ft, &utc)) return {};
     SYSTEMTIME shown = utc;
-    if (!d.DayOnly && !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &shown)) shown = utc;
+    if (!d.DayOnly) {
+        // The zone's rule of the date's own year: this year's would move the
+        // daylight-saving change of an earlier year to another day.
+        TIME_ZONE_INFORMATION zone{};
+        const bool ofItsYear = GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone);
+        if (!SystemTimeToTzSpecificLocalTime(ofItsYear ? &zone : nullptr, &utc, &shown)) shown = utc;
+    }
     wchar_t date[100] = {}, time[50] = {};
     if (!GetDateFormatW(LOCALE_USER_DEFAULT, dateFormat, &shown, nullptr, date, 100)) return {};
     if (d.DayOnly || !GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &shown, nullptr, time, 50)) return date;
@@ -169,9 +182,14 @@ void TfrmPreview::FormDestroy() {
 void TfrmPreview::FormResize(int w, int h) {
     const int width = std::max(0, w - 2 * kMargin);
     const int buttonsTop = std::max(0, h - kMargin - kButtonHeight);
+    const int statusWidth = std::max(0, w - 2 * (kMargin + kButtonWidth) - 2 * kMargin);
+    statusHeight_ = StatusHeight(statusWidth);
+    // A status line that needs more than one line grows upwards from the
+    // buttons' foot, and the pane ends above it.
+    const int rowTop = std::max(0, std::min(buttonsTop, h - kMargin - statusHeight_ - 5));
     const int listTop = kMargin + kTitleHeight + 4 + kDescriptionHeight + 4;
     // The list takes two fifths of the height between, the pane the rest.
-    const int between = std::max(0, buttonsTop - kMargin - listTop - kGap);
+    const int between = std::max(0, rowTop - kMargin - listTop - kGap);
     const int listHeight = between * 2 / 5;
     const int paneTop = listTop + listHeight + kGap;
     SetItemBounds(IDC_PVTITLE, kMargin, kMargin, width, kTitleHeight);
@@ -180,9 +198,42 @@ void TfrmPreview::FormResize(int w, int h) {
     SetItemBounds(IDC_PVPANE, kMargin, paneTop, width, between - listHeight);
     SetItemBounds(IDC_PVCANCEL, w - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
     SetItemBounds(IDC_PVSUBSCRIBE, w - 2 * (kMargin + kButtonWidth), buttonsTop, kButtonWidth, kButtonHeight);
-    SetItemBounds(IDC_PVSTATUS, kMargin, buttonsTop + 5, std::max(0, w - 2 * (kMargin + kButtonWidth) - 2 * kMargin),
-                  kButtonHeight - 5);
+    SetItemBounds(IDC_PVSTATUS, kMargin, rowTop + 5, statusWidth, statusHeight_);
     FitColumns();
+}
+
+int TfrmPreview::StatusHeight(int width) const {
+    const HWND status = Item(IDC_PVSTATUS);
+    const int length = status ? GetWindowTextLengthW(status) : 0;
+    if (length == 0 || width <= 0) return kStatusLineHeight;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(status, text.data(), length + 1)));
+    // Measured as the control draws it: in its font, wrapped at its width.
+    const platform::TWindowDC dc(status);
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(status, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = font ? SelectObject(dc.Get(), font) : nullptr;
+    RECT need{0, 0, width, 0};
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &need,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    if (old) SelectObject(dc.Get(), old);
+    return std::max<int>(kStatusLineHeight, need.bottom);
+}
+
+void TfrmPreview::FitDateColumn() {
+    // As wide as its longest text needs in the list's font, the header's
+    // caption and sort mark included.
+    const HWND lv = lvItems();
+    const platform::TWindowDC dc(lv);
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(lv, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = font ? SelectObject(dc.Get(), font) : nullptr;
+    const auto width = [&dc](const std::wstring& text) {
+        SIZE size{};
+        return GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size) ? size.cx : 0L;
+    };
+    long widest = width(kColumns[kDateColumn].caption) + kSortMarkWidth;
+    for (const TRow& row : rows_) widest = std::max(widest, width(row.Date));
+    if (old) SelectObject(dc.Get(), old);
+    ListView_SetColumnWidth(lv, kDateColumn, static_cast<int>(widest) + kCellPadding);
 }
 
 void TfrmPreview::FitColumns() {
@@ -314,6 +365,7 @@ void TfrmPreview::ShowChannel(const TPreviewContent& content, const platform::TC
         ++shown;
     }
     rows_.resize(static_cast<size_t>(shown));
+    FitDateColumn();
     SendMessageW(lv, WM_SETREDRAW, TRUE, 0);
     FitColumns();
     InvalidateRect(lv, nullptr, TRUE);
@@ -403,7 +455,14 @@ void TfrmPreview::ShowFailure(const std::string& why) {
     EnableItem(IDC_PVSUBSCRIBE, static_cast<bool>(OnSubscribe));
 }
 
-void TfrmPreview::SetStatus(const std::string& text) { SetItemText(IDC_PVSTATUS, text); }
+void TfrmPreview::SetStatus(const std::string& text) {
+    SetItemText(IDC_PVSTATUS, text);
+    RECT status{};
+    if (!Handle() || !GetClientRect(Item(IDC_PVSTATUS), &status) || StatusHeight(status.right) == statusHeight_) return;
+    RECT client;
+    GetClientRect(Handle(), &client);
+    FormResize(client.right, client.bottom);
+}
 
 void TfrmPreview::btnCancelClick() {
     if (!Loading()) return Close();

@@ -91,6 +91,10 @@ private:
     LRESULT lvItemsColumnClick(NMHDR& n);
     // The title column takes the width the others leave in the list.
     void FitColumns();
+    // The date column takes the width its texts need.
+    void FitDateColumn();
+    // The height the status line needs for its whole text at `width`.
+    int StatusHeight(int width) const;
     // The pane shows the selected item, or the channel when none is.
     void ShowPane();
     HWND lvItems() const { return Item(IDC_PVITEMS); }
@@ -116,6 +120,7 @@ private:
     static int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM order);
     std::vector<TRow> rows_;  // in document order
     std::wstring channelText_;
+    int statusHeight_ = 0;
     int sortColumn_ = -1;  // none: document order
     bool sortDescending_ = false;
 };
