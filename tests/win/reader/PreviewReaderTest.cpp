@@ -511,3 +511,62 @@ TEST_F(PreviewReader, DatesFollowTheDaylightSavingRuleOfTheirOwnYear) {
     EXPECT_EQ(Column(p, kDate), (std::vector<std::wstring>{local(2006, 3, 31, 11), local(2006, 11, 1, 7),
                                                            local(2006, 7, 1, 8), local(2010, 3, 20, 8)}));
 }
+
+// The list answers from the rows: a sort moves the selected row, and the
+// selection, the pane and Enter go with it.
+TEST_F(PreviewReader, TheSelectionStaysOnItsRowWhenAHeaderSorts) {
+    TfrmPreview& p = Open("<rss version=\"2.0\"><channel><title>Sorted</title>"
+                          "<item><title>Charlie</title><link>http://s.example/c</link><description>third</description></item>"
+                          "<item><title>alpha</title><link>http://s.example/a</link><description>first</description></item>"
+                          "<item><title>Bravo</title><link>http://s.example/b</link><description>second</description></item>"
+                          "</channel></rss>");
+    std::vector<std::wstring> opened;
+    p.OpenLink = [&opened](const std::wstring& link) {
+        opened.push_back(link);
+        return true;
+    };
+    Select(p, 0);
+    ClickHeader(p, kTitle);
+    EXPECT_EQ(Column(p, kTitle), (std::vector<std::wstring>{L"alpha", L"Bravo", L"Charlie"}));
+    EXPECT_EQ(Column(p, kLink), (std::vector<std::wstring>{L"http://s.example/a", L"http://s.example/b",
+                                                           L"http://s.example/c"}));
+    EXPECT_EQ(ListView_GetNextItem(List(p), -1, LVNI_SELECTED), 2);
+    EXPECT_EQ(ListView_GetSelectedCount(List(p)), 1u);
+    EXPECT_EQ(Pane(p).rfind(L"Charlie\r\n", 0), 0u);
+    ClickHeader(p, kDescription);
+    EXPECT_EQ(Column(p, kTitle), (std::vector<std::wstring>{L"alpha", L"Bravo", L"Charlie"}));
+    ClickHeader(p, kDescription);
+    EXPECT_EQ(Column(p, kTitle), (std::vector<std::wstring>{L"Charlie", L"Bravo", L"alpha"}));
+    EXPECT_EQ(ListView_GetNextItem(List(p), -1, LVNI_SELECTED), 0);
+    SendMessageW(p.Handle(), WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"http://s.example/c"}));
+    // The header shows which way the list is sorted.
+    HDITEMW h{};
+    h.mask = HDI_FORMAT;
+    SendMessageW(ListView_GetHeader(List(p)), HDM_GETITEMW, kDescription, reinterpret_cast<LPARAM>(&h));
+    EXPECT_TRUE(h.fmt & HDF_SORTDOWN);
+    SendMessageW(ListView_GetHeader(List(p)), HDM_GETITEMW, kTitle, reinterpret_cast<LPARAM>(&h));
+    EXPECT_FALSE(h.fmt & (HDF_SORTUP | HDF_SORTDOWN));
+}
+
+// Typing the first letter of a title selects the first row, in the shown
+// order, whose title starts with it, as in any list.
+TEST_F(PreviewReader, TypingSelectsTheRowWhoseTitleStartsWithTheLetter) {
+    const std::string feed = "<rss version=\"2.0\"><channel><title>Typed</title>"
+                             "<item><title>Charlie</title></item><item><title>Bravo</title></item>"
+                             "<item><title>beta</title></item><item><title>alpha</title></item>"
+                             "</channel></rss>";
+    const auto type = [](TfrmPreview& p, wchar_t letter) {
+        SetFocus(List(p));
+        SendMessageW(List(p), WM_CHAR, letter, 1);  // one key press
+        Application().ProcessMessages();
+        const int sel = ListView_GetNextItem(List(p), -1, LVNI_SELECTED);
+        return sel < 0 ? std::wstring(L"(none)") : ListCellW(List(p), sel, kTitle);
+    };
+    TfrmPreview& inDocumentOrder = Open(feed);
+    EXPECT_EQ(type(inDocumentOrder, L'b'), L"Bravo");
+    EXPECT_EQ(Pane(inDocumentOrder).rfind(L"Bravo\r\n", 0), 0u);
+    TfrmPreview& sorted = Open(feed);
+    ClickHeader(sorted, kTitle);  // alpha, beta, Bravo, Charlie
+    EXPECT_EQ(type(sorted, L'b'), L"beta");
+}
