@@ -234,8 +234,10 @@ void TfrmPreview::FormResize(int w, int h) {
     const int statusWidth = std::max(0, w - 2 * (kMargin + kButtonWidth) - 2 * kMargin);
     statusHeight_ = StatusHeight(statusWidth);
     // A status line that needs more than one line grows upwards from the
-    // buttons' foot, and the pane ends above it.
-    const int rowTop = std::max(0, std::min(buttonsTop, h - kMargin - statusHeight_ - 5));
+    // buttons' foot, and the pane ends above it; a narrow window leaves it a
+    // quarter of the height at most.
+    const int statusHeight = std::min(statusHeight_, std::max(kStatusLineHeight, h / 4));
+    const int rowTop = std::max(0, std::min(buttonsTop, h - kMargin - statusHeight - 5));
     const int listTop = kMargin + kTitleHeight + 4 + kDescriptionHeight + 4;
     // The list takes two fifths of the height between, the pane the rest.
     const int between = std::max(0, rowTop - kMargin - listTop - kGap);
@@ -247,7 +249,7 @@ void TfrmPreview::FormResize(int w, int h) {
     SetItemBounds(IDC_PVPANE, kMargin, paneTop, width, between - listHeight);
     SetItemBounds(IDC_PVCANCEL, w - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
     SetItemBounds(IDC_PVSUBSCRIBE, w - 2 * (kMargin + kButtonWidth), buttonsTop, kButtonWidth, kButtonHeight);
-    SetItemBounds(IDC_PVSTATUS, kMargin, rowTop + 5, statusWidth, statusHeight_);
+    SetItemBounds(IDC_PVSTATUS, kMargin, rowTop + 5, statusWidth, statusHeight);
     FitColumns();
 }
 
@@ -257,13 +259,14 @@ int TfrmPreview::StatusHeight(int width) const {
     if (length == 0 || width <= 0) return kStatusLineHeight;
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(status, text.data(), length + 1)));
-    // Measured as the control draws it: in its font, wrapped at its width.
+    // Measured as the control draws it: in its font, wrapped at its width,
+    // a word longer than a line (a link) broken where the line ends.
     const platform::TWindowDC dc(status);
     const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(status, WM_GETFONT, 0, 0));
     const HGDIOBJ old = font ? SelectObject(dc.Get(), font) : nullptr;
     RECT need{0, 0, width, 0};
     DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &need,
-              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
     if (old) SelectObject(dc.Get(), old);
     return std::max<int>(kStatusLineHeight, need.bottom);
 }

@@ -120,5 +120,5 @@ private:
     // The items, in the order the list shows them.
     TPreviewRows rows_;
     std::wstring channelText_;
-    int statusHeight_ = 0;
+    int statusHeight_ = 0;  // what the status line's text needs
 };

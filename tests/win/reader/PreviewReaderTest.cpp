@@ -91,6 +91,29 @@ std::wstring LocalDateText(WORD year, WORD month, WORD day, WORD hour, WORD minu
     return std::wstring(date) + L" " + time;
 }
 
+// The text of a static control as it draws it, wrapped at its width: the
+// size it needs, and the width of the text on one line.
+struct TTextNeed {
+    RECT wrapped{};
+    LONG oneLine = 0;
+};
+TTextNeed TextNeed(HWND control) {
+    const std::wstring text = TextOfW(control);
+    RECT box{};
+    GetClientRect(control, &box);
+    TTextNeed need;
+    need.wrapped = {0, 0, box.right, 0};
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE line{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &line);
+    need.oneLine = line.cx;
+    DrawTextW(dc, text.c_str(), -1, &need.wrapped, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return need;
+}
+
 bool HasControlCharacter(const std::wstring& s) {
     for (const wchar_t c : s)
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return true;
@@ -460,17 +483,10 @@ TEST_F(PreviewReader, TheDateColumnAndTheStatusLineShowTheirWholeText) {
     ASSERT_NE(text.find(L"but the text is UTF-8"), std::wstring::npos) << Narrow(text);
     RECT box{};
     GetClientRect(status, &box);
-    const HDC dc = GetDC(status);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(status, WM_GETFONT, 0, 0)));
-    SIZE line{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &line);
-    RECT need{0, 0, box.right, 0};
-    DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(status, dc);
-    EXPECT_GT(line.cx, box.right) << "the text fits on one line: nothing to see";
-    EXPECT_LE(need.right, box.right);
-    EXPECT_LE(need.bottom, box.bottom) << "the text needs more lines than the status line has";
+    const TTextNeed need = TextNeed(status);
+    EXPECT_GT(need.oneLine, box.right) << "the text fits on one line: nothing to see";
+    EXPECT_LE(need.wrapped.right, box.right);
+    EXPECT_LE(need.wrapped.bottom, box.bottom) << "the text needs more lines than the status line has";
     // Drawn whole: wrapped, not cut with an ellipsis.
     EXPECT_FALSE(GetWindowLongW(status, GWL_STYLE) & (SS_ENDELLIPSIS | SS_PATHELLIPSIS | SS_WORDELLIPSIS));
     // Beside the buttons and below the pane, overlapping neither.
@@ -481,6 +497,23 @@ TEST_F(PreviewReader, TheDateColumnAndTheStatusLineShowTheirWholeText) {
     EXPECT_GE(s.top, pane.bottom);
     EXPECT_LE(s.right, subscribe.left);
     EXPECT_TRUE(testutil::Shot(q.Handle(), "preview-date-column"));
+
+    // A link longer than a line, as Enter hands it over, is shown whole too.
+    const std::string path(160, 'x');
+    TfrmPreview& r = Open("<rss version=\"2.0\"><channel><title>Long</title><item><title>Long link</title>"
+                          "<link>http://long.example/" + path + "</link></item></channel></rss>");
+    r.OpenLink = [](const std::wstring&) { return true; };
+    Select(r, 0);
+    SendMessageW(r.Handle(), WM_COMMAND, IDOK, 0);
+    Application().ProcessMessages();
+    const HWND opened = r.Item(IDC_PVSTATUS);
+    EXPECT_EQ(TextOf(r, IDC_PVSTATUS), "Opened http://long.example/" + path + " in the default browser.");
+    GetClientRect(opened, &box);
+    const TTextNeed link = TextNeed(opened);
+    EXPECT_GT(link.oneLine, box.right);
+    EXPECT_LE(link.wrapped.right, box.right);
+    EXPECT_LE(link.wrapped.bottom, box.bottom);
+    EXPECT_TRUE(testutil::Shot(r.Handle(), "preview-long-status"));
 }
 
 // A date shows in the daylight-saving rule of its own year: in New York in
