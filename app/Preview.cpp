@@ -10,6 +10,7 @@
 #include "app/WebLink.h"
 #include "download/FetchWorker.h"
 #include "platform/Charsets.h"
+#include "platform/Handles.h"
 #include "platform/ListColumns.h"
 #include "platform/WideText.h"
 #include "xml/XStream.h"
@@ -28,17 +29,57 @@ constexpr UINT_PTR kWatchTimer = 1;
 // limits are kept to it too.
 constexpr UINT kFetchPollMs = 50;
 
-// The sub-items of a row; the list shows them as Title, Date, Description,
-// Link, and the title takes whatever width the others leave.
-enum : int { kTitleColumn, kLinkColumn, kDescriptionColumn, kDateColumn, kColumnCount };
-constexpr platform::TListColumn kColumns[kColumnCount] = {
-    {L"Title", 240}, {L"Link", 130}, {L"Description", 220}, {L"Date", 110}};
-constexpr int kColumnOrder[kColumnCount] = {kTitleColumn, kDateColumn, kDescriptionColumn, kLinkColumn};
+// The list's columns, one per sub-item in the rows' order: the caption, the
+// first width, and the place from the left where the list shows it (Title,
+// Date, Description, Link). The title takes whatever width the others leave;
+// the date's is measured once its texts are known.
+struct TColumn {
+    TPreviewColumn column;
+    platform::TListColumn list;
+    int place;
+};
+constexpr TColumn kColumns[kPreviewColumnCount] = {{kPreviewTitle, {L"Title", 240}, 0},
+                                                   {kPreviewLink, {L"Link", 130}, 3},
+                                                   {kPreviewDescription, {L"Description", 220}, 2},
+                                                   {kPreviewDate, {L"Date", 110}, 1}};
+constexpr bool ColumnsInRowOrder() {
+    for (int i = 0; i < kPreviewColumnCount; ++i)
+        if (kColumns[i].column != i) return false;
+    return true;
+}
+static_assert(ColumnsInRowOrder(), "the column table lists the sub-items in their order");
 constexpr int kMinTitleWidth = 120;
+// A cell's text starts and ends this far inside its column, as the list
+// view's own sizing counts; a header's sort mark takes about a small icon.
+constexpr int kCellPadding = 12;
+constexpr int kSortMarkWidth = 16;
+// The status line's height when its text takes one line.
+constexpr int kStatusLineHeight = kButtonHeight - 5;
 
 void SetTextW(HWND h, const std::wstring& text) { SetWindowTextW(h, text.c_str()); }
 
 std::wstring Wide(const std::string& utf8) { return platform::Widen(utf8, CP_UTF8); }
+
+// Texts in the user's order, letters without regard to case.
+int UserTextOrder(const std::wstring& a, const std::wstring& b) {
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) - CSTR_EQUAL;
+}
+
+// A cell's text into the list view's buffer, cut to fit.
+void PutCell(wchar_t* out, int room, const std::wstring& text) {
+    if (!out || room <= 0) return;
+    const size_t n = std::min(text.size(), static_cast<size_t>(room - 1));
+    std::copy_n(text.data(), n, out);
+    out[n] = L'\0';
+}
+
+void PutCell(char* out, int room, const std::wstring& text) {
+    if (!out || room <= 0) return;
+    const std::string narrow = platform::Narrow(text, CP_ACP);
+    const size_t n = std::min(narrow.size(), static_cast<size_t>(room - 1));
+    std::copy_n(narrow.data(), n, out);
+    out[n] = '\0';
+}
 
 // Now, in seconds since 1970 (UTC).
 int64_t NowSeconds() {
@@ -63,7 +104,13 @@ std::wstring DateText(const TItemDate& d, DWORD dateFormat) {
     FILETIME ft;
     if (!SystemTimeToFileTime(&utc, &ft) || !FileTimeToSystemTime(&ft, &utc)) return {};
     SYSTEMTIME shown = utc;
-    if (!d.DayOnly && !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &shown)) shown = utc;
+    if (!d.DayOnly) {
+        // The zone's rule of the date's own year: this year's would move the
+        // daylight-saving change of an earlier year to another day.
+        TIME_ZONE_INFORMATION zone{};
+        const bool ofItsYear = GetTimeZoneInformationForYear(utc.wYear, nullptr, &zone);
+        if (!SystemTimeToTzSpecificLocalTime(ofItsYear ? &zone : nullptr, &utc, &shown)) shown = utc;
+    }
     wchar_t date[100] = {}, time[50] = {};
     if (!GetDateFormatW(LOCALE_USER_DEFAULT, dateFormat, &shown, nullptr, date, 100)) return {};
     if (d.DayOnly || !GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &shown, nullptr, time, 50)) return date;
@@ -90,7 +137,7 @@ std::wstring PaneText(const std::wstring& title, const std::wstring& date, const
 }  // namespace
 
 TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits& limits)
-    : TForm(IDD_PREVIEW), title_(std::move(title)), url_(std::move(url)), limits_(limits) {
+    : TForm(IDD_PREVIEW), title_(std::move(title)), url_(std::move(url)), limits_(limits), rows_(UserTextOrder) {
     OpenLink = OpenInDefaultBrowser;
     OnCommand(IDC_PVCANCEL, &TfrmPreview::btnCancelClick);
     OnCommand(IDC_PVSUBSCRIBE, &TfrmPreview::btnSubscribeClick);
@@ -98,6 +145,11 @@ TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits&
     OnCommand(IDOK, &TfrmPreview::OpenSelected);
     OnNotify(IDC_PVITEMS, NM_DBLCLK, &TfrmPreview::lvItemsDblClick);
     OnNotify(IDC_PVITEMS, LVN_ITEMCHANGED, &TfrmPreview::lvItemsChange);
+    OnNotify(IDC_PVITEMS, LVN_ODSTATECHANGED, &TfrmPreview::lvItemsRangeChange);
+    OnNotify(IDC_PVITEMS, LVN_GETDISPINFOW, &TfrmPreview::lvItemsDataW);
+    OnNotify(IDC_PVITEMS, LVN_GETDISPINFOA, &TfrmPreview::lvItemsData);
+    OnNotify(IDC_PVITEMS, LVN_ODFINDITEMW, &TfrmPreview::lvItemsFindW);
+    OnNotify(IDC_PVITEMS, LVN_ODFINDITEMA, &TfrmPreview::lvItemsFind);
     OnNotify(IDC_PVITEMS, LVN_COLUMNCLICK, &TfrmPreview::lvItemsColumnClick);
 }
 
@@ -114,9 +166,19 @@ void TfrmPreview::FormCreate() {
     SetClientSize(kClientWidth, kClientHeight);
     SetItemFont(IDC_PVTITLE, "Tahoma", -13, true);
     const HWND lv = lvItems();
+    // The list asks for its cells in wide characters (see HandleMessage): it
+    // was made by the 8-bit dialog functions, and 8-bit cells would lose the
+    // letters of every other script.
+    SendMessageW(lv, WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(Handle()), NF_REQUERY);
     ListView_SetExtendedListViewStyleEx(lv, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    if (!platform::InsertListColumns(lv, kColumns)) throw std::runtime_error("Cannot add the preview's columns");
-    ListView_SetColumnOrderArray(lv, kColumnCount, const_cast<int*>(kColumnOrder));
+    platform::TListColumn columns[kPreviewColumnCount];
+    int order[kPreviewColumnCount];
+    for (const TColumn& c : kColumns) {
+        columns[c.column] = c.list;
+        order[c.place] = c.column;
+    }
+    if (!platform::InsertListColumns(lv, columns)) throw std::runtime_error("Cannot add the preview's columns");
+    ListView_SetColumnOrderArray(lv, kPreviewColumnCount, order);
     // The pane is made here, with the wide-character call: the template's
     // controls are made by the 8-bit dialog functions, and an 8-bit edit
     // control keeps its text in the ANSI code page, which would lose the
@@ -147,9 +209,16 @@ void TfrmPreview::FormDestroy() {
 void TfrmPreview::FormResize(int w, int h) {
     const int width = std::max(0, w - 2 * kMargin);
     const int buttonsTop = std::max(0, h - kMargin - kButtonHeight);
+    const int statusWidth = std::max(0, w - 2 * (kMargin + kButtonWidth) - 2 * kMargin);
+    statusHeight_ = StatusHeight(statusWidth);
+    // A status line that needs more than one line grows upwards from the
+    // buttons' foot, and the pane ends above it; a narrow window leaves it a
+    // quarter of the height at most.
+    const int statusHeight = std::min(statusHeight_, std::max(kStatusLineHeight, h / 4));
+    const int rowTop = std::max(0, std::min(buttonsTop, h - kMargin - statusHeight - 5));
     const int listTop = kMargin + kTitleHeight + 4 + kDescriptionHeight + 4;
     // The list takes two fifths of the height between, the pane the rest.
-    const int between = std::max(0, buttonsTop - kMargin - listTop - kGap);
+    const int between = std::max(0, rowTop - kMargin - listTop - kGap);
     const int listHeight = between * 2 / 5;
     const int paneTop = listTop + listHeight + kGap;
     SetItemBounds(IDC_PVTITLE, kMargin, kMargin, width, kTitleHeight);
@@ -158,9 +227,43 @@ void TfrmPreview::FormResize(int w, int h) {
     SetItemBounds(IDC_PVPANE, kMargin, paneTop, width, between - listHeight);
     SetItemBounds(IDC_PVCANCEL, w - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
     SetItemBounds(IDC_PVSUBSCRIBE, w - 2 * (kMargin + kButtonWidth), buttonsTop, kButtonWidth, kButtonHeight);
-    SetItemBounds(IDC_PVSTATUS, kMargin, buttonsTop + 5, std::max(0, w - 2 * (kMargin + kButtonWidth) - 2 * kMargin),
-                  kButtonHeight - 5);
+    SetItemBounds(IDC_PVSTATUS, kMargin, rowTop + 5, statusWidth, statusHeight);
     FitColumns();
+}
+
+int TfrmPreview::StatusHeight(int width) const {
+    const HWND status = Item(IDC_PVSTATUS);
+    const int length = status ? GetWindowTextLengthW(status) : 0;
+    if (length == 0 || width <= 0) return kStatusLineHeight;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(status, text.data(), length + 1)));
+    // Measured as the control draws it: in its font, wrapped at its width,
+    // a word longer than a line (a link) broken where the line ends.
+    const platform::TWindowDC dc(status);
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(status, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = font ? SelectObject(dc.Get(), font) : nullptr;
+    RECT need{0, 0, width, 0};
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &need,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
+    if (old) SelectObject(dc.Get(), old);
+    return std::max<int>(kStatusLineHeight, need.bottom);
+}
+
+void TfrmPreview::FitDateColumn() {
+    // As wide as its longest text needs in the list's font, the header's
+    // caption and sort mark included.
+    const HWND lv = lvItems();
+    const platform::TWindowDC dc(lv);
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(lv, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = font ? SelectObject(dc.Get(), font) : nullptr;
+    const auto width = [&dc](const std::wstring& text) {
+        SIZE size{};
+        return GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size) ? size.cx : 0L;
+    };
+    long widest = width(kColumns[kPreviewDate].list.caption) + kSortMarkWidth;
+    for (size_t i = 0; i < rows_.Count(); ++i) widest = std::max(widest, width(rows_.Row(i)->Date));
+    if (old) SelectObject(dc.Get(), old);
+    ListView_SetColumnWidth(lv, kPreviewDate, static_cast<int>(widest) + kCellPadding);
 }
 
 void TfrmPreview::FitColumns() {
@@ -168,10 +271,12 @@ void TfrmPreview::FitColumns() {
     // window.
     const HWND lv = lvItems();
     RECT client;
-    if (!lv || !GetClientRect(lv, &client) || Header_GetItemCount(ListView_GetHeader(lv)) != kColumnCount) return;
+    if (!lv || !GetClientRect(lv, &client) || Header_GetItemCount(ListView_GetHeader(lv)) != kPreviewColumnCount)
+        return;
     int others = 0;
-    for (int i = kTitleColumn + 1; i < kColumnCount; ++i) others += ListView_GetColumnWidth(lv, i);
-    ListView_SetColumnWidth(lv, kTitleColumn, std::max<int>(kMinTitleWidth, client.right - others));
+    for (int i = 0; i < kPreviewColumnCount; ++i)
+        if (i != kPreviewTitle) others += ListView_GetColumnWidth(lv, i);
+    ListView_SetColumnWidth(lv, kPreviewTitle, std::max<int>(kMinTitleWidth, client.right - others));
 }
 
 bool TfrmPreview::FormCloseQuery() {
@@ -184,7 +289,11 @@ bool TfrmPreview::FormCloseQuery() {
     return false;
 }
 
-bool TfrmPreview::HandleMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+bool TfrmPreview::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    if (msg == WM_NOTIFYFORMAT && lp == NF_QUERY && reinterpret_cast<HWND>(wp) == lvItems()) {
+        result = NFR_UNICODE;
+        return true;
+    }
     if (msg != WM_TIMER || wp != kWatchTimer) return false;
     WatchFetch();
     result = 0;
@@ -248,13 +357,13 @@ void TfrmPreview::ShowChannel(const TPreviewContent& content) {
     SetTextW(Item(IDC_PVDESCRIPTION), Wide(SingleLine(description)));
     channelText_ = PaneText(title, {}, Wide(SingleLine(content.Link)), description);
 
-    rows_.clear();
-    rows_.reserve(content.Items.size());
+    std::vector<TPreviewRow> rows;
+    rows.reserve(content.Items.size());
     for (const TPreviewItem& item : content.Items) {
         const std::string& itemTitle = item.Title;
         const std::string& link = item.Link;
         const std::string text = HtmlToText(item.Description);
-        TRow row;
+        TPreviewRow row;
         row.Title = Wide(SingleLine(content.TitlesAreMarkup ? HtmlToText(itemTitle) : DecodeReferences(itemTitle)));
         row.Description = Wide(SingleLine(text));
         row.Date = DateText(item.Date, DATE_SHORTDATE);
@@ -262,50 +371,32 @@ void TfrmPreview::ShowChannel(const TPreviewContent& content) {
         row.LinkCell = Wide(SingleLine(link));
         row.Text = PaneText(row.Title, DateText(item.Date, DATE_LONGDATE), row.LinkCell, text);
         row.When = item.Date;
-        rows_.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    rows_.Assign(std::move(rows));
+    const size_t shown = rows_.Count();
 
     const HWND lv = lvItems();
     SendMessageW(lv, WM_SETREDRAW, FALSE, 0);
-    links_.clear();
-    links_.reserve(rows_.size());
-    int shown = 0;
-    for (TRow& row : rows_) {
-        LVITEMW it{};
-        it.mask = LVIF_TEXT | LVIF_PARAM;
-        it.iItem = shown;
-        it.pszText = row.Title.data();
-        it.lParam = shown;
-        if (SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)) != shown) break;
-        const std::pair<int, std::wstring*> cells[] = {
-            {kLinkColumn, &row.LinkCell}, {kDescriptionColumn, &row.Description}, {kDateColumn, &row.Date}};
-        for (const auto& [column, text] : cells) {
-            LVITEMW cell{};
-            cell.iSubItem = column;
-            cell.pszText = text->data();
-            SendMessageW(lv, LVM_SETITEMTEXTW, static_cast<WPARAM>(shown), reinterpret_cast<LPARAM>(&cell));
-        }
-        links_.push_back(row.Link);
-        ++shown;
-    }
-    rows_.resize(static_cast<size_t>(shown));
+    ListView_SetItemCountEx(lv, static_cast<int>(shown), 0);
+    FitDateColumn();
     SendMessageW(lv, WM_SETREDRAW, TRUE, 0);
     FitColumns();
     InvalidateRect(lv, nullptr, TRUE);
     shown_ = true;
     EnableItem(IDC_PVSUBSCRIBE, static_cast<bool>(OnSubscribe));
-    SetStatus(ChannelStatusText(content, static_cast<size_t>(shown), NowSeconds()));
+    SetStatus(ChannelStatusText(content, shown, NowSeconds()));
     ShowPane();
 }
 
+const TPreviewRow* TfrmPreview::SelectedRow() const {
+    const int sel = ListView_GetNextItem(lvItems(), -1, LVNI_SELECTED);
+    return sel < 0 ? nullptr : rows_.Row(static_cast<size_t>(sel));
+}
+
 void TfrmPreview::ShowPane() {
-    const HWND lv = lvItems();
-    LVITEMW it{};
-    it.mask = LVIF_PARAM;
-    it.iItem = ListView_GetNextItem(lv, -1, LVNI_SELECTED);
-    const bool item = it.iItem >= 0 && SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it)) &&
-                      it.lParam >= 0 && static_cast<size_t>(it.lParam) < rows_.size();
-    SetTextW(Item(IDC_PVPANE), item ? rows_[static_cast<size_t>(it.lParam)].Text : channelText_);
+    const TPreviewRow* row = SelectedRow();
+    SetTextW(Item(IDC_PVPANE), row ? row->Text : channelText_);
 }
 
 LRESULT TfrmPreview::lvItemsChange(NMHDR& n) {
@@ -314,56 +405,68 @@ LRESULT TfrmPreview::lvItemsChange(NMHDR& n) {
     return 0;
 }
 
-struct TfrmPreview::TSortOrder {
-    const std::vector<TRow>* rows;
-    int column;
-    bool descending;
-};
+LRESULT TfrmPreview::lvItemsRangeChange(NMHDR& n) {
+    const auto& change = reinterpret_cast<NMLVODSTATECHANGE&>(n);
+    if ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) ShowPane();
+    return 0;
+}
 
-int CALLBACK TfrmPreview::CompareRows(LPARAM a, LPARAM b, LPARAM order) {
-    const TSortOrder& o = *reinterpret_cast<const TSortOrder*>(order);
-    const TRow& x = (*o.rows)[static_cast<size_t>(a)];
-    const TRow& y = (*o.rows)[static_cast<size_t>(b)];
-    int r = 0;
-    if (o.column == kDateColumn) {
-        r = CompareItemDates(x.When, y.When, o.descending);
-    } else {
-        const std::wstring TRow::*field = o.column == kLinkColumn          ? &TRow::LinkCell
-                                          : o.column == kDescriptionColumn ? &TRow::Description
-                                                                           : &TRow::Title;
-        r = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, (x.*field).c_str(), -1, (y.*field).c_str(), -1) -
-            CSTR_EQUAL;
-        if (o.descending) r = -r;
-    }
-    // Equal keys keep the document's order.
-    return r != 0 ? r : (a < b ? -1 : a > b ? 1 : 0);
+LRESULT TfrmPreview::lvItemsDataW(NMHDR& n) {
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
+    const TPreviewRow* row = item.iItem < 0 ? nullptr : rows_.Row(static_cast<size_t>(item.iItem));
+    if (row && (item.mask & LVIF_TEXT) && item.iSubItem >= 0 && item.iSubItem < kPreviewColumnCount)
+        PutCell(item.pszText, item.cchTextMax, PreviewCell(*row, static_cast<TPreviewColumn>(item.iSubItem)));
+    return 0;
+}
+
+LRESULT TfrmPreview::lvItemsData(NMHDR& n) {
+    // Only if the list asks in 8 bits after all: the letters of the ANSI
+    // code page.
+    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
+    const TPreviewRow* row = item.iItem < 0 ? nullptr : rows_.Row(static_cast<size_t>(item.iItem));
+    if (row && (item.mask & LVIF_TEXT) && item.iSubItem >= 0 && item.iSubItem < kPreviewColumnCount)
+        PutCell(item.pszText, item.cchTextMax, PreviewCell(*row, static_cast<TPreviewColumn>(item.iSubItem)));
+    return 0;
+}
+
+int TfrmPreview::FindRow(const std::wstring& text, UINT flags, int start) const {
+    // Only a search by text can be answered: the rows have no item data.
+    if (!(flags & (LVFI_STRING | LVFI_PARTIAL))) return -1;
+    return rows_.Find(text, (flags & LVFI_PARTIAL) != 0, start < 0 ? 0 : static_cast<size_t>(start),
+                      (flags & LVFI_WRAP) != 0);
+}
+
+LRESULT TfrmPreview::lvItemsFindW(NMHDR& n) {
+    const auto& find = reinterpret_cast<NMLVFINDITEMW&>(n);
+    return find.lvfi.psz ? FindRow(find.lvfi.psz, find.lvfi.flags, find.iStart) : -1;
+}
+
+LRESULT TfrmPreview::lvItemsFind(NMHDR& n) {
+    const auto& find = reinterpret_cast<NMLVFINDITEMA&>(n);
+    return find.lvfi.psz ? FindRow(platform::Widen(find.lvfi.psz, CP_ACP), find.lvfi.flags, find.iStart) : -1;
 }
 
 LRESULT TfrmPreview::lvItemsColumnClick(NMHDR& n) {
     const int column = reinterpret_cast<NMLISTVIEW&>(n).iSubItem;
-    if (column < 0 || column >= kColumnCount) return 0;
-    // The first click sorts dates newest first and text from A to Z; the
-    // next one turns the order round.
-    sortDescending_ = column == sortColumn_ ? !sortDescending_ : column == kDateColumn;
-    sortColumn_ = column;
+    if (column < 0 || column >= kPreviewColumnCount) return 0;
     const HWND lv = lvItems();
-    TSortOrder order{&rows_, column, sortDescending_};
-    ListView_SortItems(lv, CompareRows, reinterpret_cast<LPARAM>(&order));
-    // The links follow their rows.
-    for (size_t row = 0; row < links_.size(); ++row) {
-        LVITEMW it{};
-        it.mask = LVIF_PARAM;
-        it.iItem = static_cast<int>(row);
-        if (SendMessageW(lv, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it)))
-            links_[row] = rows_[static_cast<size_t>(it.lParam)].Link;
-    }
+    // The selection and the focus stay on their rows, wherever the sort
+    // puts them.
+    const int selected = rows_.IndexAt(static_cast<size_t>(ListView_GetNextItem(lv, -1, LVNI_SELECTED)));
+    const int focused = rows_.IndexAt(static_cast<size_t>(ListView_GetNextItem(lv, -1, LVNI_FOCUSED)));
+    rows_.ColumnClick(static_cast<TPreviewColumn>(column));
+    if (focused >= 0)
+        ListView_SetItemState(lv, rows_.PositionOf(static_cast<size_t>(focused)), LVIS_FOCUSED, LVIS_FOCUSED);
+    if (selected >= 0)
+        ListView_SetItemState(lv, rows_.PositionOf(static_cast<size_t>(selected)), LVIS_SELECTED, LVIS_SELECTED);
+    InvalidateRect(lv, nullptr, FALSE);
     const HWND header = ListView_GetHeader(lv);
-    for (int i = 0; i < kColumnCount; ++i) {
+    for (int i = 0; i < kPreviewColumnCount; ++i) {
         HDITEMW h{};
         h.mask = HDI_FORMAT;
         SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&h));
         h.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        if (i == column) h.fmt |= sortDescending_ ? HDF_SORTDOWN : HDF_SORTUP;
+        if (i == rows_.SortColumn()) h.fmt |= rows_.SortDescending() ? HDF_SORTDOWN : HDF_SORTUP;
         SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&h));
     }
     return 0;
@@ -378,7 +481,14 @@ void TfrmPreview::ShowFailure(const std::string& why) {
     EnableItem(IDC_PVSUBSCRIBE, static_cast<bool>(OnSubscribe));
 }
 
-void TfrmPreview::SetStatus(const std::string& text) { SetItemText(IDC_PVSTATUS, text); }
+void TfrmPreview::SetStatus(const std::string& text) {
+    SetItemText(IDC_PVSTATUS, text);
+    RECT status{};
+    if (!Handle() || !GetClientRect(Item(IDC_PVSTATUS), &status) || StatusHeight(status.right) == statusHeight_) return;
+    RECT client;
+    GetClientRect(Handle(), &client);
+    FormResize(client.right, client.bottom);
+}
 
 void TfrmPreview::btnCancelClick() {
     if (!Loading()) return Close();
@@ -391,9 +501,9 @@ void TfrmPreview::btnSubscribeClick() {
 }
 
 void TfrmPreview::OpenSelected() {
-    const int sel = ListView_GetNextItem(lvItems(), -1, LVNI_SELECTED);
-    if (sel < 0 || sel >= static_cast<int>(links_.size())) return;
-    const std::wstring& link = links_[static_cast<size_t>(sel)];
+    const TPreviewRow* row = SelectedRow();
+    if (!row) return;
+    const std::wstring link = row->Link;
     if (link.empty()) return SetStatus("This item has no link.");
     const TWebLink web = OpenableWebLink(link);
     if (web.Url.empty()) return SetStatus("Not opened: " + web.Refusal + ".");

@@ -22,6 +22,7 @@
 
 #include "app/PreviewLogic.h"
 #include "app/PreviewRes.h"
+#include "app/PreviewRows.h"
 #include "download/FetchWatch.h"
 #include "platform/Forms.h"
 
@@ -85,9 +86,23 @@ private:
     void OpenSelected();
     LRESULT lvItemsDblClick(NMHDR& n);
     LRESULT lvItemsChange(NMHDR& n);
+    LRESULT lvItemsRangeChange(NMHDR& n);
     LRESULT lvItemsColumnClick(NMHDR& n);
+    // The list holds no text of its own: its cells come from the rows.
+    LRESULT lvItemsDataW(NMHDR& n);
+    LRESULT lvItemsData(NMHDR& n);
+    // Typing finds a row by its title, in the order shown.
+    LRESULT lvItemsFindW(NMHDR& n);
+    LRESULT lvItemsFind(NMHDR& n);
+    int FindRow(const std::wstring& text, UINT flags, int start) const;
+    // The row under the selection; null when none is selected.
+    const TPreviewRow* SelectedRow() const;
     // The title column takes the width the others leave in the list.
     void FitColumns();
+    // The date column takes the width its texts need.
+    void FitDateColumn();
+    // The height the status line needs for its whole text at `width`.
+    int StatusHeight(int width) const;
     // The pane shows the selected item, or the channel when none is.
     void ShowPane();
     HWND lvItems() const { return Item(IDC_PVITEMS); }
@@ -99,20 +114,8 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     std::wstring titleText_;
-    std::vector<std::wstring> links_;  // of the rows, in row order
-
-    // An item as the window shows it; a row's item data is its index here.
-    struct TRow {
-        std::wstring Title, Description, Date;
-        std::wstring Link;      // exactly as the document gives it: Enter opens this
-        std::wstring LinkCell;  // as the list shows it, on one line
-        std::wstring Text;      // in the reading pane
-        TItemDate When;
-    };
-    struct TSortOrder;
-    static int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM order);
-    std::vector<TRow> rows_;  // in document order
+    // The items, in the order the list shows them.
+    TPreviewRows rows_;
     std::wstring channelText_;
-    int sortColumn_ = -1;  // none: document order
-    bool sortDescending_ = false;
+    int statusHeight_ = 0;  // what the status line's text needs
 };

@@ -169,6 +169,12 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
     }
     c.Format = parser->FormatName();
     c.TitlesAreMarkup = parser->TitlesAreMarkup();
+    // The parsers set the channel's fields only where the document has them
+    // and keep them otherwise: emptied here, a channel that lacks them shows
+    // nothing of the one read before it.
+    parser->Title.clear();
+    parser->Description.clear();
+    parser->Link.clear();
     // The dates come from the format's own walk, one for each item it adds.
     std::vector<TItemDate> dates;
     const bool parsed =

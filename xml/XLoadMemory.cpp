@@ -4,6 +4,10 @@
 #include <new>
 #include <utility>
 
+// Blocks and large texts come from operator new, whose memory must be aligned
+// at least as the arena promises.
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= TNodeArena::kAlignment, "operator new aligns too little");
+
 namespace {
 
 // Blocks of loads that are gone, kept for the next load, up to a few
@@ -138,8 +142,8 @@ char* TNodeArena::AllocateBytesSlow(size_t Size) {
 }
 
 void TNodeArena::Reserve(size_t Count, size_t Size) {
-    const size_t perBlock = (kBlockSize - sizeof(TBlock)) / ((Size + 7) & ~size_t(7));
-    size_t room = (kBlockSize - ((used_ + 7) & ~size_t(7))) / ((Size + 7) & ~size_t(7));
+    const size_t perBlock = (kBlockSize - sizeof(TBlock)) / Aligned(Size);
+    size_t room = (kBlockSize - Aligned(used_)) / Aligned(Size);
     if (used_ > kBlockSize) room = 0;
     for (TBlock* b = spare_; b; b = b->next) room += perBlock;
     while (room < Count) {

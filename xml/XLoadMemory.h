@@ -68,7 +68,7 @@ public:
 
     // Memory for one node, which becomes a user of the arena.
     void* AllocateNode(size_t Size) {
-        const size_t at = (used_ + 7) & ~size_t(7);
+        const size_t at = Aligned(used_);
         if (at + Size > kBlockSize) return AllocateNodeSlow(Size);
         used_ = at + Size;
         ++users_;
@@ -77,7 +77,7 @@ public:
     // Memory for bytes that belong to a node (its text, packed attributes),
     // 8-aligned; large ones get a block of their own.
     char* AllocateBytes(size_t Size) {
-        const size_t at = (used_ + 7) & ~size_t(7);
+        const size_t at = Aligned(used_);
         if (at + Size > kBlockSize) return AllocateBytesSlow(Size);
         used_ = at + Size;
         return static_cast<char*>(Unpoison(block_ + at, Size));
@@ -105,13 +105,20 @@ public:
         if (users_ == 0) delete this;
     }
 
+    // What AllocateNode and AllocateBytes promise.
+    static constexpr size_t kAlignment = 8;
+
 private:
-    struct TBlock {
+    // The headers of a block and of a large text: what follows them is
+    // aligned as promised only when they are, also where a pointer is 4 bytes.
+    struct alignas(kAlignment) TBlock {
         TBlock* next;
     };
-    struct TLarge {
+    struct alignas(kAlignment) TLarge {
         TLarge* next;
     };
+    static_assert(sizeof(TBlock) % kAlignment == 0 && sizeof(TLarge) % kAlignment == 0,
+                  "an arena block's header must keep the memory after it aligned");
     ~TNodeArena();
     void* AllocateNodeSlow(size_t Size);
     char* AllocateBytesSlow(size_t Size);
@@ -119,6 +126,7 @@ private:
     void NewBlock();
     static int KindSlot(uint8_t Kind) { return Kind == ntText ? 0 : Kind == ntCDATASection ? 1 : 2; }
     TLoadedName* NewKindName(uint8_t Kind);
+    static constexpr size_t Aligned(size_t Size) { return (Size + kAlignment - 1) & ~(kAlignment - 1); }
     static void* Unpoison(char* P, size_t Size) {
         ASAN_UNPOISON_MEMORY_REGION(P, Size);
         return P;

@@ -340,6 +340,42 @@ TEST_F(PreviewRead, AHugeChannelListsItsFirstItemsAndCountsThemAll) {
     EXPECT_EQ(Read(preview_feeds::Feeds().front().body).TotalItems, preview_feeds::Feeds().front().items.size());
 }
 
+// The registry's parsers are shared and keep a channel's title, description
+// and link until a document sets them again: a channel that lacks them must
+// not show those of the channel read before it, in any format.
+TEST_F(PreviewRead, AChannelShowsOnlyWhatItsOwnDocumentGives) {
+    struct Case {
+        const char* format;
+        const char* bare;  // no channel title, description or link
+    };
+    const Case cases[] = {
+        {"RDF", "<rdf:RDF><channel/><item><title>b1</title></item></rdf:RDF>"},
+        {"RSS", "<rss version=\"2.0\"><channel><item><title>b1</title></item></channel></rss>"},
+        {"CDF", "<CHANNEL><ITEM HREF=\"http://b.example/1\"><TITLE>b1</TITLE></ITEM></CHANNEL>"},
+        {"scriptingNews",
+         "<scriptingNews><header/><item><text>b1</text><link><url>http://b.example/1</url></link></item>"
+         "</scriptingNews>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const auto full = std::find_if(preview_feeds::Feeds().begin(), preview_feeds::Feeds().end(),
+                                       [&c](const preview_feeds::TFeed& f) { return f.name == std::string(c.format); });
+        ASSERT_NE(full, preview_feeds::Feeds().end());
+        const TPreviewContent first = Read(full->body);
+        ASSERT_TRUE(first.Read) << first.Failure;
+        ASSERT_FALSE(first.Title.empty());
+        ASSERT_FALSE(first.Link.empty());
+        const TPreviewContent second = Read(c.bare);
+        ASSERT_TRUE(second.Read) << second.Failure;
+        EXPECT_EQ(second.Format, c.format);
+        EXPECT_EQ(second.Title, "");
+        EXPECT_EQ(second.Description, "");
+        EXPECT_EQ(second.Link, "");
+        ASSERT_EQ(second.Items.size(), 1u);
+        EXPECT_EQ(second.Items[0].Title, "b1");
+    }
+}
+
 TEST(PreviewTexts, ItemCountSaysWhenNotAllAreListed) {
     EXPECT_EQ(ItemCountText(0, 0), "0 items");
     EXPECT_EQ(ItemCountText(1, 1), "1 item");

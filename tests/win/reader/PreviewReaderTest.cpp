@@ -79,6 +79,29 @@ std::wstring LocalDateText(WORD year, WORD month, WORD day, WORD hour, WORD minu
     return std::wstring(date) + L" " + time;
 }
 
+// The text of a static control as it draws it, wrapped at its width: the
+// size it needs, and the width of the text on one line.
+struct TTextNeed {
+    RECT wrapped{};
+    LONG oneLine = 0;
+};
+TTextNeed TextNeed(HWND control) {
+    const std::wstring text = TextOfW(control);
+    RECT box{};
+    GetClientRect(control, &box);
+    TTextNeed need;
+    need.wrapped = {0, 0, box.right, 0};
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE line{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &line);
+    need.oneLine = line.cx;
+    DrawTextW(dc, text.c_str(), -1, &need.wrapped, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return need;
+}
+
 bool HasControlCharacter(const std::wstring& s) {
     for (const wchar_t c : s)
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return true;
@@ -398,4 +421,178 @@ TEST_F(PreviewReader, ColumnsFollowTheWindowAndKeepTheUsersWidths) {
     Application().ProcessMessages();
     EXPECT_EQ(Width(p, kDescription), description);
     EXPECT_EQ(Width(p, kTitle) + othersWidth(), ListClientWidth(p));
+}
+
+// The registry's parsers are shared: a channel without a title, description
+// or link of its own shows none, not those of the channel previewed before.
+TEST_F(PreviewReader, APreviewShowsOnlyWhatItsOwnChannelGives) {
+    TfrmPreview& alpha = Open("<rss version=\"2.0\"><channel><title>Alpha channel</title>"
+                              "<link>http://alpha.example/</link><description>Alpha's own description</description>"
+                              "<item><title>a1</title></item></channel></rss>",
+                              "Alpha in the directory");
+    EXPECT_EQ(TextOf(alpha, IDC_PVTITLE), "Alpha channel");
+    alpha.Close();
+    Application().ProcessMessages();
+    TfrmPreview& bravo =
+        Open("<rss version=\"2.0\"><channel><item><title>b1</title></item></channel></rss>", "Bravo in the directory");
+    // The directory's name stands in for the missing title.
+    EXPECT_EQ(TextOf(bravo, IDC_PVTITLE), "Bravo in the directory");
+    EXPECT_EQ(TextOf(bravo, IDC_PVDESCRIPTION), "");
+    EXPECT_EQ(Pane(bravo), L"Bravo in the directory\r\n");
+    ASSERT_EQ(ListView_GetItemCount(List(bravo)), 1);
+    EXPECT_EQ(ListCellW(List(bravo), 0, kTitle), L"b1");
+}
+
+// The Date column is as wide as the longest date it holds needs in the
+// list's own font (a cell's text starts and ends 6 pixels inside it, as the
+// list view's own sizing counts), and the status line shows its whole text
+// at the window's first size, however long it is.
+TEST_F(PreviewReader, TheDateColumnAndTheStatusLineShowTheirWholeText) {
+    constexpr int kCellPadding = 12;
+    std::string items;
+    for (const std::string& when : {std::string("Tue, 18 Dec 2018 11:26:00 GMT"), std::string("Wed, 28 Nov 2018 23:58:00 GMT"),
+                                    RssDateAgo(60)})
+        items += "<item><title>Dated</title><link>http://w.example/</link><pubDate>" + when + "</pubDate></item>";
+    // More than the list shows, for the longest count the status line says.
+    for (size_t i = 0; i < kPreviewMaxItems; ++i) items += "<item><title>Undated</title></item>";
+    TfrmPreview& q = Open("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss version=\"2.0\"><channel>"
+                          "<title>Caf\xC3\xA9</title>" + items + "</channel></rss>\n",
+                          "Dates");
+    const HWND list = List(q);
+    const int width = Width(q, kDate);
+    for (int row = 0; row < 3; ++row) {
+        const std::wstring date = ListCellW(list, row, kDate);
+        SCOPED_TRACE(Narrow(date));
+        ASSERT_FALSE(date.empty());
+        const auto need = SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(date.c_str()));
+        EXPECT_LE(need + kCellPadding, width);
+    }
+    // Still the title takes the rest.
+    EXPECT_EQ(Width(q, kTitle) + Width(q, kLink) + Width(q, kDescription) + width, ListClientWidth(q));
+
+    // "RSS channel, 5000 of 5003 items, newest item ... old, UTF-8 (declared ...)".
+    const HWND status = q.Item(IDC_PVSTATUS);
+    const std::wstring text = TextOfW(status);
+    ASSERT_NE(text.find(L"but the text is UTF-8"), std::wstring::npos) << Narrow(text);
+    RECT box{};
+    GetClientRect(status, &box);
+    const TTextNeed need = TextNeed(status);
+    EXPECT_GT(need.oneLine, box.right) << "the text fits on one line: nothing to see";
+    EXPECT_LE(need.wrapped.right, box.right);
+    EXPECT_LE(need.wrapped.bottom, box.bottom) << "the text needs more lines than the status line has";
+    // Drawn whole: wrapped, not cut with an ellipsis.
+    EXPECT_FALSE(GetWindowLongW(status, GWL_STYLE) & (SS_ENDELLIPSIS | SS_PATHELLIPSIS | SS_WORDELLIPSIS));
+    // Beside the buttons and below the pane, overlapping neither.
+    RECT s{}, pane{}, subscribe{};
+    GetWindowRect(status, &s);
+    GetWindowRect(q.Item(IDC_PVPANE), &pane);
+    GetWindowRect(q.Item(IDC_PVSUBSCRIBE), &subscribe);
+    EXPECT_GE(s.top, pane.bottom);
+    EXPECT_LE(s.right, subscribe.left);
+    EXPECT_TRUE(testutil::Shot(q.Handle(), "preview-date-column"));
+
+    // A link longer than a line, as Enter hands it over, is shown whole too.
+    const std::string path(160, 'x');
+    TfrmPreview& r = Open("<rss version=\"2.0\"><channel><title>Long</title><item><title>Long link</title>"
+                          "<link>http://long.example/" + path + "</link></item></channel></rss>");
+    r.OpenLink = [](const std::wstring&) { return true; };
+    Select(r, 0);
+    SendMessageW(r.Handle(), WM_COMMAND, IDOK, 0);
+    Application().ProcessMessages();
+    const HWND opened = r.Item(IDC_PVSTATUS);
+    EXPECT_EQ(TextOf(r, IDC_PVSTATUS), "Opened http://long.example/" + path + " in the default browser.");
+    GetClientRect(opened, &box);
+    const TTextNeed link = TextNeed(opened);
+    EXPECT_GT(link.oneLine, box.right);
+    EXPECT_LE(link.wrapped.right, box.right);
+    EXPECT_LE(link.wrapped.bottom, box.bottom);
+    EXPECT_TRUE(testutil::Shot(r.Handle(), "preview-long-status"));
+}
+
+// A date shows in the daylight-saving rule of its own year: in New York in
+// 2006 summer time began on 2 April and ended on 29 October, later than the
+// rule of today. Run with TZ set to America/New_York (a test of its own in
+// the build); elsewhere it has nothing to check.
+TEST_F(PreviewReader, DatesFollowTheDaylightSavingRuleOfTheirOwnYear) {
+    TIME_ZONE_INFORMATION zone{};
+    GetTimeZoneInformation(&zone);
+    if (std::wstring(zone.StandardName) != L"Eastern Standard Time") GTEST_SKIP() << "not in New York's time zone";
+    TfrmPreview& p = Open("<rss version=\"2.0\"><channel><title>Dst</title>"
+                          "<item><title>Spring</title><pubDate>Fri, 31 Mar 2006 08:00:00 -0800</pubDate></item>"
+                          "<item><title>Autumn</title><pubDate>2006-11-01T12:00:00Z</pubDate></item>"
+                          "<item><title>Summer</title><pubDate>2006-07-01T12:00:00Z</pubDate></item>"
+                          "<item><title>Today's rule</title><pubDate>2010-03-20T12:00:00Z</pubDate></item>"
+                          "</channel></rss>");
+    const auto local = [](WORD year, WORD month, WORD day, WORD hour) {
+        SYSTEMTIME t{};
+        t.wYear = year;
+        t.wMonth = month;
+        t.wDay = day;
+        t.wHour = hour;
+        wchar_t date[100] = {}, time[50] = {};
+        GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, 100);
+        GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &t, nullptr, time, 50);
+        return std::wstring(date) + L" " + time;
+    };
+    EXPECT_EQ(Column(p, kDate), (std::vector<std::wstring>{local(2006, 3, 31, 11), local(2006, 11, 1, 7),
+                                                           local(2006, 7, 1, 8), local(2010, 3, 20, 8)}));
+}
+
+// The list answers from the rows: a sort moves the selected row, and the
+// selection, the pane and Enter go with it.
+TEST_F(PreviewReader, TheSelectionStaysOnItsRowWhenAHeaderSorts) {
+    TfrmPreview& p = Open("<rss version=\"2.0\"><channel><title>Sorted</title>"
+                          "<item><title>Charlie</title><link>http://s.example/c</link><description>third</description></item>"
+                          "<item><title>alpha</title><link>http://s.example/a</link><description>first</description></item>"
+                          "<item><title>Bravo</title><link>http://s.example/b</link><description>second</description></item>"
+                          "</channel></rss>");
+    std::vector<std::wstring> opened;
+    p.OpenLink = [&opened](const std::wstring& link) {
+        opened.push_back(link);
+        return true;
+    };
+    Select(p, 0);
+    ClickHeader(p, kTitle);
+    EXPECT_EQ(Column(p, kTitle), (std::vector<std::wstring>{L"alpha", L"Bravo", L"Charlie"}));
+    EXPECT_EQ(Column(p, kLink), (std::vector<std::wstring>{L"http://s.example/a", L"http://s.example/b",
+                                                           L"http://s.example/c"}));
+    EXPECT_EQ(ListView_GetNextItem(List(p), -1, LVNI_SELECTED), 2);
+    EXPECT_EQ(ListView_GetSelectedCount(List(p)), 1u);
+    EXPECT_EQ(Pane(p).rfind(L"Charlie\r\n", 0), 0u);
+    ClickHeader(p, kDescription);
+    EXPECT_EQ(Column(p, kTitle), (std::vector<std::wstring>{L"alpha", L"Bravo", L"Charlie"}));
+    ClickHeader(p, kDescription);
+    EXPECT_EQ(Column(p, kTitle), (std::vector<std::wstring>{L"Charlie", L"Bravo", L"alpha"}));
+    EXPECT_EQ(ListView_GetNextItem(List(p), -1, LVNI_SELECTED), 0);
+    SendMessageW(p.Handle(), WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"http://s.example/c"}));
+    // The header shows which way the list is sorted.
+    HDITEMW h{};
+    h.mask = HDI_FORMAT;
+    SendMessageW(ListView_GetHeader(List(p)), HDM_GETITEMW, kDescription, reinterpret_cast<LPARAM>(&h));
+    EXPECT_TRUE(h.fmt & HDF_SORTDOWN);
+    SendMessageW(ListView_GetHeader(List(p)), HDM_GETITEMW, kTitle, reinterpret_cast<LPARAM>(&h));
+    EXPECT_FALSE(h.fmt & (HDF_SORTUP | HDF_SORTDOWN));
+}
+
+// Typing the first letter of a title selects the first row, in the shown
+// order, whose title starts with it, as in any list.
+TEST_F(PreviewReader, TypingSelectsTheRowWhoseTitleStartsWithTheLetter) {
+    const std::string feed = "<rss version=\"2.0\"><channel><title>Typed</title>"
+                             "<item><title>Charlie</title></item><item><title>Bravo</title></item>"
+                             "<item><title>beta</title></item><item><title>alpha</title></item>"
+                             "</channel></rss>";
+    const auto type = [](TfrmPreview& p, wchar_t letter) {
+        SetFocus(List(p));
+        SendMessageW(List(p), WM_CHAR, letter, 1);  // one key press
+        Application().ProcessMessages();
+        const int sel = ListView_GetNextItem(List(p), -1, LVNI_SELECTED);
+        return sel < 0 ? std::wstring(L"(none)") : ListCellW(List(p), sel, kTitle);
+    };
+    TfrmPreview& inDocumentOrder = Open(feed);
+    EXPECT_EQ(type(inDocumentOrder, L'b'), L"Bravo");
+    EXPECT_EQ(Pane(inDocumentOrder).rfind(L"Bravo\r\n", 0), 0u);
+    TfrmPreview& sorted = Open(feed);
+    ClickHeader(sorted, kTitle);  // alpha, beta, Bravo, Charlie
+    EXPECT_EQ(type(sorted, L'b'), L"beta");
 }
