@@ -34,7 +34,8 @@
 //   --size MB: only documents of that size.
 //   xml_bench --loop CONTENDER SHAPE MB REPS: one contender in a loop, for a
 //   profiler (contenders and shapes numbered from 0 in the table's order).
-//   xml_bench --write SHAPE MB FILE: writes the generated document.
+//   xml_bench --write SHAPE MB FILE: writes the generated document (MB may
+//   be a fraction).
 //   The children: --warm CONTENDER SHAPE FILE REPS, --cold CONTENDER SHAPE
 //   FILE, --tree CONTENDER SHAPE FILE, --count CONTENDER SHAPE FILE (parses,
 //   walks and frees FILE once inside LookfarBenchCounted, what callgrind
@@ -858,8 +859,11 @@ int main(int argc, char** argv) {
     if (argc == 5 && !std::strcmp(argv[1], "--count")) return CountChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (argc == 5 && !std::strcmp(argv[1], "--tree")) return TreeChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (argc == 5 && !std::strcmp(argv[1], "--write")) {
-        // The generated document, for timing a single parse from outside.
-        const std::string doc = Generate(static_cast<TShape>(std::atoi(argv[2])), static_cast<size_t>(std::atoi(argv[3])) << 20);
+        // The generated document, for timing a single parse from outside or
+        // serving it (MB may be a fraction: 0.002 is a directory of a few
+        // channels).
+        const std::string doc =
+            Generate(static_cast<TShape>(std::atoi(argv[2])), static_cast<size_t>(std::atof(argv[3]) * (1 << 20)));
         FILE* f = std::fopen(argv[4], "wb");
         if (!f || std::fwrite(doc.data(), 1, doc.size(), f) != doc.size()) return 1;
         return std::fclose(f) == 0 ? 0 : 1;
