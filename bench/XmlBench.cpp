@@ -3,7 +3,10 @@
 //
 // For each of four directory shapes (OPML, RSS, rssfeeds, OCS) and two sizes
 // the program generates a document (fixed seed), then measures per contender
-// the time of "parse plus a walk that extracts the channels". Every figure is
+// the time of "parse plus a walk that extracts the channels, and the frees of
+// what they built". The headline sets the program's own job ("whole job":
+// the stream parsed in place, the directory parser's records built, tree and
+// records freed) beside each library's ordinary path. Every figure is
 // taken in a process of its own: a process's heap remembers what earlier
 // loads did to it, so contenders sharing one would measure each other. The
 // contenders take turns, a different one first in each round, and the ratios
@@ -492,20 +495,30 @@ std::vector<TContender> Contenders() {
              XML_SetCharacterDataHandler(p, ExpatText);
              return XML_Parse(p, d.data(), static_cast<int>(d.size()), 1) == XML_STATUS_OK;
          }},
-        // Lookfar's whole job: load, FindDirectoryParser, Parse into Channels.
+        // Lookfar's whole job: load, FindDirectoryParser, Parse into Channels;
+        // the cleanup frees the tree and the parser's records, as the
+        // program does once the browser has its copies.
         {"whole job",
          [](TShape, const std::string&, TMemoryStream& ms, TChannels& out, std::function<void()>& cleanup) {
-             auto* held = new TRef<TXmlDDocument>(new TXmlDDocument);
-             cleanup = [held] { held->Dispose(); delete held; };
+             struct TJob {
+                 TRef<TXmlDDocument> doc{new TXmlDDocument};
+                 TFeedsParser* parser = nullptr;
+             };
+             auto* job = new TJob;
+             cleanup = [job] {
+                 job->doc.Dispose();
+                 if (job->parser) job->parser->Channels.Clear();
+                 delete job;
+             };
              ms.Seek(0);
              try {
-                 (*held)->LoadFromStream(ms);
+                 job->doc->LoadFromStream(ms);
              } catch (const EXmlError&) {
                  return false;
              }
-             TFeedsParser* parser = FindDirectoryParser(**held);
-             if (!parser || !parser->Parse(**held)) return false;
-             out.resize(static_cast<size_t>(parser->Channels.Count()));  // the count only
+             job->parser = FindDirectoryParser(*job->doc);
+             if (!job->parser || !job->parser->Parse(*job->doc)) return false;
+             out.resize(static_cast<size_t>(job->parser->Channels.Count()));  // the count only
              return true;
          }},
     };
@@ -620,8 +633,9 @@ std::string ChildCommand(const std::string& Self, const char* Mode, int Contende
     return cmd;
 }
 
-// Child process: read the file, parse and walk once, print
-// "<seconds> <peak bytes over the start> <channels>".
+// Child process: read the file, parse and walk once and free what that built
+// (all inside the timing), print "<seconds> <peak bytes over the start>
+// <channels>".
 int ColdChild(int Contender, int Shape, const char* Path) {
     std::string d;
     TMemoryStream ms;
@@ -633,10 +647,14 @@ int ColdChild(int Contender, int Shape, const char* Path) {
     const long startKb = StatusKb("VmRSS:");
     const double t0 = ProcessorSeconds();
     const bool ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), d, ms, out, cleanup);
-    const double secs = ProcessorSeconds() - t0;
-    const long peakKb = StatusKb("VmHWM:");
+    const size_t channels = out.size();
+    out = TChannels();
     if (cleanup) cleanup();
-    std::printf("%.6f %ld %zu\n", secs, (peakKb - startKb) * 1024, ok ? out.size() : 0);
+    const double secs = ProcessorSeconds() - t0;
+    // The high-water mark keeps the peak of the parse: read after the frees,
+    // so that nothing is allocated between them and the parse.
+    const long peakKb = StatusKb("VmHWM:");
+    std::printf("%.6f %ld %zu\n", secs, (peakKb - startKb) * 1024, ok ? channels : 0);
     return ok ? 0 : 1;
 }
 
@@ -647,7 +665,11 @@ constexpr int kPeakAfter[] = {1, 2, 4, 8};
 // the preview loads channel after channel. Each load starts from a copy of
 // the bytes made inside the timing: ours fills a TMemoryStream, as a download
 // does; pugixml and tinyxml2 copy in their load; libxml2 and expat read the
-// bytes where they are. Prints "<median seconds of the loads after the
+// bytes where they are. The frees of what the load built (tree, records, the
+// copy) are inside the timing too, and nothing of the benchmark's own is
+// allocated between the parse and the frees: a block left on top of the heap
+// there keeps glibc from giving the freed top back, and changes what the next
+// load costs. Prints "<median seconds of the loads after the
 // first> <channels> <peak resident MiB after 1, 2, 4, 8 loads (0 when not
 // run)> <fresh MiB faulted per load after the first>".
 int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
@@ -657,6 +679,8 @@ int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
     const auto contenders = Contenders();
     const bool ours = IsOurs(Contender);
     std::vector<double> times, peaks;
+    times.reserve(static_cast<size_t>(Reps));
+    peaks.reserve(static_cast<size_t>(Reps));
     size_t channels = 0;
     long faultsAfterFirst = 0;
     bool ok = true;
@@ -668,11 +692,11 @@ int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
         if (ours) copy.emplace(text);
         ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), text, ours ? *copy : unused,
                                                             out, cleanup);
-        times.push_back(ProcessorSeconds() - t0);
         channels = out.size();
         out = TChannels();
         if (cleanup) cleanup();
         copy.reset();
+        times.push_back(ProcessorSeconds() - t0);
         peaks.push_back(static_cast<double>(StatusKb("VmHWM:")) / 1024);
         if (r == 0) faultsAfterFirst = MinorFaults();
     }
@@ -919,21 +943,24 @@ int main(int argc, char** argv) {
     std::vector<std::vector<double>> irPerByte(4, std::vector<double>(contenders.size() + 2, -1));
 
     std::printf(
-        "Loading channel directories: parse plus a walk that extracts the channels.\n"
+        "Loading channel directories: parse plus a walk that extracts the channels, and the frees of what that\n"
+        "built. The headline is the program's job (\"whole job\": the download's stream parsed in place, the\n"
+        "directory parser's records built, tree and records freed) against each library's ordinary path.\n"
         "Every figure comes from processes of their own, one contender at a time, the contenders taking turns\n"
         "in each of %d rounds (a different one first each round); medians over the rounds are shown.\n"
         "Times are processor time (user and system) of the loading process.\n"
         "warm = median of the loads after the first in one process, each from a fresh copy of the bytes;\n"
         "cold = a fresh process parsing once (the document already in memory, as the download leaves it);\n"
-        "warm x, cold x = LoadFromStream's speed / the contender's, the median of the rounds' ratios;\n"
+        "job warm x, job cold x = the whole job's speed / the contender's, the median of the rounds' ratios;\n"
         "peak = peak resident growth during the cold parse and walk / document size.\n%s\n",
         rounds,
         callgrind ? "Ir/B = instructions per byte of the document for parse, walk and teardown (callgrind).\n" : "");
     for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
         const size_t size = sizes[sizeIndex];
         const int reps = warmReps > 0 ? warmReps : (size <= (1u << 20) ? 31 : 8);
-        std::printf("%-9s %6s %-15s %9s %9s %7s %7s %6s %9s%s\n", "shape", "size", "contender", "warm MB/s",
-                    "cold MB/s", "warm x", "cold x", "peak", "channels", callgrind && sizeIndex == 0 ? "    Ir/B" : "");
+        std::printf("%-9s %6s %-15s %9s %9s %11s %11s %6s %9s%s\n", "shape", "size", "contender", "warm MB/s",
+                    "cold MB/s", "job warm x", "job cold x", "peak", "channels",
+                    callgrind && sizeIndex == 0 ? "    Ir/B" : "");
         std::vector<std::vector<TFigures>> all(4, std::vector<TFigures>(contenders.size()));
         std::vector<double> mbOf(4);
         for (int shape = 0; shape < 4; ++shape) {
@@ -972,9 +999,9 @@ int main(int argc, char** argv) {
                     else
                         std::snprintf(irColumn, sizeof irColumn, " %7s", "n/a");
                 }
-                const std::string warmX = c == ours ? "" : MedianRatio(RoundRatios(figures[ours].warm, f.warm));
-                const std::string coldX = c == ours ? "" : MedianRatio(RoundRatios(figures[ours].cold, f.cold));
-                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %7s %7s %5.1fx %9zu%s%s\n", kShapeNames[shape], size >> 20,
+                const std::string warmX = c == job ? "" : MedianRatio(RoundRatios(figures[job].warm, f.warm));
+                const std::string coldX = c == job ? "" : MedianRatio(RoundRatios(figures[job].cold, f.cold));
+                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %11s %11s %5.1fx %9zu%s%s\n", kShapeNames[shape], size >> 20,
                             contenders[c].name, f.ok ? mb / Median(f.warm) : 0.0, f.ok ? mb / Median(f.cold) : 0.0,
                             warmX.c_str(), coldX.c_str(), Median(f.peak) / static_cast<double>(doc.size()),
                             f.channels, irColumn, f.ok ? "" : "  (failed)");
