@@ -709,8 +709,8 @@ int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
 }
 
 // Child process: what the parsed document alone holds, without the walk, in
-// a fresh process: "<heap bytes> <resident bytes>", -1 -1 for expat (no
-// tree). For ours the loaded tree (arena blocks, names, everything); for
+// a fresh process, and what freeing it takes: "<heap bytes> <resident bytes>
+// <teardown seconds>", -1 -1 -1 for expat (no tree). For ours the loaded tree (arena blocks, names, everything); for
 // pugixml its copy of the text and its nodes. A small document of the same
 // shape is loaded and dropped first, so that the resident figure does not
 // count the loader's code being paged in.
@@ -719,7 +719,7 @@ int TreeChild(int Contender, int Shape, const char* Path) {
     TMemoryStream unused;
     ReadDocument(Path, false, text, unused);
     const std::string small = Generate(static_cast<TShape>(Shape), 4096);
-    double heap = -1, resident = -1, heap0 = 0, resident0 = 0;
+    double heap = -1, resident = -1, heap0 = 0, resident0 = 0, teardown = -1, teardown0 = 0;
     bool measured = false;
     const auto start = [&] {
         if (!measured) return;
@@ -730,6 +730,10 @@ int TreeChild(int Contender, int Shape, const char* Path) {
         if (!measured) return;
         heap = HeapInUse() - heap0;
         resident = ResidentBytes() - resident0;
+        teardown0 = ProcessorSeconds();
+    };
+    const auto freed = [&] {
+        if (measured) teardown = ProcessorSeconds() - teardown0;
     };
     for (const std::string* t : {&small, static_cast<const std::string*>(&text)}) {
         measured = t == &text;
@@ -743,20 +747,28 @@ int TreeChild(int Contender, int Shape, const char* Path) {
             TRef<TXmlDDocument> doc(new TXmlDDocument);
             doc->LoadFromStream(ms);
             stop();
+            doc.Dispose();
+            freed();
             break;
         }
         case 1: {
             start();
-            pugi::xml_document doc;
-            doc.load_buffer(t->data(), t->size());
-            stop();
+            {
+                pugi::xml_document doc;
+                doc.load_buffer(t->data(), t->size());
+                stop();
+            }
+            freed();
             break;
         }
         case 2: {
             start();
-            tinyxml2::XMLDocument doc;
-            doc.Parse(t->data(), t->size());
-            stop();
+            {
+                tinyxml2::XMLDocument doc;
+                doc.Parse(t->data(), t->size());
+                stop();
+            }
+            freed();
             break;
         }
         case 3: {
@@ -764,13 +776,14 @@ int TreeChild(int Contender, int Shape, const char* Path) {
             xmlDoc* doc = xmlReadMemory(t->data(), static_cast<int>(t->size()), nullptr, nullptr, XML_PARSE_NONET);
             stop();
             xmlFreeDoc(doc);
+            freed();
             break;
         }
         default:
             break;
         }
     }
-    std::printf("%.0f %.0f\n", heap, resident);
+    std::printf("%.0f %.0f %.6f\n", heap, resident, teardown);
     return 0;
 }
 
@@ -1033,12 +1046,12 @@ int main(int argc, char** argv) {
         // and again in one process.
         std::printf("Memory, %zu MB documents. heap = what the loaded tree holds on the heap, resident = the resident\n"
                     "memory it added (a fresh process, the document already in memory), both / document size;\n"
-                    "res/heap = resident / heap. Repeated loads (the warm runs of the first round): peak resident\n"
+                    "res/heap = resident / heap; free ms = the processor time of freeing that tree. Repeated loads (the warm runs of the first round): peak resident\n"
                     "MiB of the process after 1, 2, 4 and 8 loads, and the MiB of fresh pages each load after the\n"
                     "first faulted in.\n",
                     size >> 20);
-        std::printf("%-9s %-15s %6s %9s %8s  %-28s %8s\n", "shape", "contender", "heap", "resident", "res/heap",
-                    "peak MiB after 1, 2, 4, 8", "faulted");
+        std::printf("%-9s %-15s %6s %9s %8s %8s  %-28s %8s\n", "shape", "contender", "heap", "resident", "res/heap",
+                    "free ms", "peak MiB after 1, 2, 4, 8", "faulted");
         for (int shape = 0; shape < 4; ++shape) {
             const fs::path path = dir / (std::string(kShapeNames[shape]) + ".xml");
             const double bytes = mbOf[static_cast<size_t>(shape)] * (1 << 20);
@@ -1047,11 +1060,13 @@ int main(int argc, char** argv) {
                                       ? ChildNumbers(ChildCommand(self, "--tree", static_cast<int>(c), shape, path.string()))
                                       : std::vector<double>();
                 const std::vector<double>& repeat = all[static_cast<size_t>(shape)][c].repeat;
-                char heapColumn[16] = "-", residentColumn[16] = "-", ratioColumn[16] = "-", peaks[48] = "", faulted[16] = "";
-                if (tree.size() == 2 && tree[0] >= 0) {
+                char heapColumn[16] = "-", residentColumn[16] = "-", ratioColumn[16] = "-", freeColumn[16] = "-",
+                     peaks[48] = "", faulted[16] = "";
+                if (tree.size() == 3 && tree[0] >= 0) {
                     std::snprintf(heapColumn, sizeof heapColumn, "%5.2fx", tree[0] / bytes);
                     std::snprintf(residentColumn, sizeof residentColumn, "%5.2fx", tree[1] / bytes);
                     std::snprintf(ratioColumn, sizeof ratioColumn, "%.2f", tree[1] / tree[0]);
+                    std::snprintf(freeColumn, sizeof freeColumn, "%.2f", tree[2] * 1e3);
                 }
                 if (repeat.size() == std::size(kPeakAfter) + 1) {
                     for (size_t i = 0; i < std::size(kPeakAfter); ++i) {
@@ -1061,8 +1076,8 @@ int main(int argc, char** argv) {
                     }
                     std::snprintf(faulted, sizeof faulted, "%8.1f", repeat[4]);
                 }
-                std::printf("%-9s %-15s %6s %9s %8s %-29s %8s\n", kShapeNames[shape], contenders[c].name, heapColumn,
-                            residentColumn, ratioColumn, peaks, faulted);
+                std::printf("%-9s %-15s %6s %9s %8s %8s %-29s %8s\n", kShapeNames[shape], contenders[c].name, heapColumn,
+                            residentColumn, ratioColumn, freeColumn, peaks, faulted);
             }
             fs::remove(path);
         }
@@ -1078,7 +1093,7 @@ int main(int argc, char** argv) {
         std::printf("One million empty elements, per element, heap (resident):");
         for (int c : {0, 1, 2, 3}) {
             const auto tree = ChildNumbers(ChildCommand(self, "--tree", c, shRssFeeds, path.string()));
-            if (tree.size() == 2)
+            if (tree.size() == 3)
                 std::printf("  %s %.1f (%.1f)", contenders[static_cast<size_t>(c)].name, tree[0] / 1e6, tree[1] / 1e6);
         }
         std::printf("\n\n");
