@@ -42,7 +42,8 @@
 //   The children: --warm CONTENDER SHAPE FILE REPS, --cold CONTENDER SHAPE
 //   FILE, --tree CONTENDER SHAPE FILE, --count CONTENDER SHAPE FILE (parses,
 //   walks and frees FILE once inside LookfarBenchCounted, what callgrind
-//   counts).
+//   counts); --stages SHAPE FILE (where the whole job's memory goes: body,
+//   tree, records) is run by hand, or by the main run at its largest size.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -787,6 +788,63 @@ int TreeChild(int Contender, int Shape, const char* Path) {
     return 0;
 }
 
+// Child process: where the whole job's memory goes, stage by stage, in a
+// fresh process: the body as the download holds it (a stream sized once),
+// the tree loaded from it in place, the parser's records, and what is left
+// once the tree is freed. Prints a table: the heap each stage adds (glibc's
+// count) and the resident set after it, in MiB and over the document; then
+// the records' parts, counted: the records, their list, and the strings
+// longer than fit in a std::string itself (each a heap block of its own),
+// from which the 32-bit release's figures are reasoned.
+int StagesChild(int Shape, const char* Path) {
+    const double heap0 = HeapInUse(), resident0 = ResidentBytes();
+    const double size = static_cast<double>(fs::file_size(Path));
+    double last = heap0;
+    const auto stage = [&](const char* What) {
+        const double heap = HeapInUse();
+        std::printf("  %-34s heap %+8.1f MiB (%5.2fx)   total heap %7.1f MiB (%5.2fx)   resident %7.1f MiB (%5.2fx)\n",
+                    What, (heap - last) / (1 << 20), (heap - last) / size, (heap - heap0) / (1 << 20),
+                    (heap - heap0) / size, (ResidentBytes() - resident0) / (1 << 20),
+                    (ResidentBytes() - resident0) / size);
+        last = heap;
+    };
+    std::printf("%s, %.0f bytes (%.2f MiB):\n", kShapeNames[Shape], size, size / (1 << 20));
+    std::string unused;
+    TMemoryStream body;
+    ReadDocument(Path, true, unused, body);
+    stage("body (the stream, sized once)");
+    TRef<TXmlDDocument> doc(new TXmlDDocument);
+    body.Seek(0);
+    doc->LoadFromStream(body);
+    stage("tree (loaded in place)");
+    TFeedsParser* parser = FindDirectoryParser(*doc);
+    if (!parser || !parser->Parse(*doc)) return 1;
+    stage("records (the parser's channels)");
+    doc.Dispose();
+    stage("tree freed");
+    const long peakKb = StatusKb("VmHWM:");
+    // The records' parts.
+    const int n = parser->Channels.Count();
+    size_t longStrings = 0, longBytes = 0, textBytes = 0;
+    for (int i = 0; i < n; ++i) {
+        const TChannelRec& r = parser->Channels[i];
+        for (const std::string* f : {&r.Title, &r.Description, &r.URL}) {
+            textBytes += f->size();
+            if (f->capacity() > 15) {
+                ++longStrings;
+                longBytes += f->capacity() + 1;
+            }
+        }
+    }
+    std::printf("  peak resident %.1f MiB (%.2fx the document)\n", static_cast<double>(peakKb) / 1024,
+                static_cast<double>(peakKb) * 1024 / size);
+    std::printf("  records: %d channels, sizeof(TChannelRec) %zu, %zu of their %d strings on the heap (%zu bytes "
+                "asked for), %zu bytes of text in all\n",
+                n, sizeof(TChannelRec), longStrings, 3 * n, longBytes, textBytes);
+    parser->Channels.Clear();
+    return 0;
+}
+
 // Runs valgrind's callgrind on "--count" of the program Bench in a child and
 // returns the instructions counted inside LookfarBenchCounted, or -1 when
 // valgrind or the program is missing or the run failed.
@@ -895,6 +953,7 @@ int main(int argc, char** argv) {
         return WarmChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], std::max(1, std::atoi(argv[5])));
     if (argc == 5 && !std::strcmp(argv[1], "--count")) return CountChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (argc == 5 && !std::strcmp(argv[1], "--tree")) return TreeChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (argc == 4 && !std::strcmp(argv[1], "--stages")) return StagesChild(std::atoi(argv[2]), argv[3]);
     if (argc == 5 && !std::strcmp(argv[1], "--write")) {
         // The generated document, for timing a single parse from outside or
         // serving it (MB may be a fraction: 0.002 is a directory of a few
@@ -1040,6 +1099,20 @@ int main(int argc, char** argv) {
                             MedianRatio(RoundRatios(figures[job].warm, figures[c].warm)).c_str(),
                             MedianRatio(RoundRatios(figures[job].cold, figures[c].cold)).c_str());
             std::printf("\n\n");
+        }
+
+        // Where the whole job's memory goes, at the largest size.
+        if (sizeIndex + 1 == sizes.size()) {
+            std::printf("Where the whole job's memory goes, %zu MB documents, stage by stage in a fresh process\n"
+                        "(heap added by the stage, the heap and the resident set after it, over the document):\n",
+                        size >> 20);
+            std::fflush(stdout);
+            for (int shape = 0; shape < 4; ++shape) {
+                const fs::path path = dir / (std::string(kShapeNames[shape]) + ".xml");
+                const std::string cmd = "'" + self + "' --stages " + std::to_string(shape) + " '" + path.string() + "'";
+                if (std::system(cmd.c_str()) != 0) std::printf("  %s: failed\n", kShapeNames[shape]);
+            }
+            std::printf("\n");
         }
 
         // Memory of the loaded tree, and of loading the same document again
