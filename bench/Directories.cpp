@@ -1,6 +1,7 @@
 #include "bench/Directories.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace benchdocs {
@@ -67,68 +68,86 @@ std::string Generate(TShape Shape, size_t Size) {
     TRandom r(20261215u + static_cast<uint32_t>(Shape));
     std::string d = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- channel directory, generated -->\n";
     int id = 0;
+    // The entries (a channel, a group of them, with now and then a comment)
+    // come one by one while the next still fits with the closing tags: a
+    // document "of 32 MB" stays within the program's 32 MiB body limit.
+    std::string head, tail;
+    std::function<std::string()> entry;
     switch (Shape) {
     case shOpml:
-        d += "<opml version=\"1.1\">\n  <head>\n    <title>Channel directory</title>\n"
-             "    <dateCreated>Tue, 15 Dec 2026 12:00:00 GMT</dateCreated>\n  </head>\n  <body>\n";
-        while (d.size() < Size) {
+        head = "<opml version=\"1.1\">\n  <head>\n    <title>Channel directory</title>\n"
+               "    <dateCreated>Tue, 15 Dec 2026 12:00:00 GMT</dateCreated>\n  </head>\n  <body>\n";
+        tail = "  </body>\n</opml>\n";
+        entry = [&] {
+            std::string e;
             const bool group = r.Below(20) == 0;
-            if (group) d += "    <outline text=\"" + Words(r, 1, 2) + "\">\n";
+            if (group) e += "    <outline text=\"" + Words(r, 1, 2) + "\">\n";
             const int n = group ? 3 + r.Below(5) : 1;
             for (int i = 0; i < n; ++i, ++id) {
-                d += group ? "      " : "    ";
-                d += "<outline text=\"" + Text(r, 1, 4) + "\" description=\"" + Text(r, 4, 14) +
+                e += group ? "      " : "    ";
+                e += "<outline text=\"" + Text(r, 1, 4) + "\" description=\"" + Text(r, 4, 14) +
                      "\" xmlUrl=\"" + Url(r, id, "/rss.xml") + "\" htmlUrl=\"" + Url(r, id, "/") +
                      "\" type=\"rss\" language=\"" + (r.Below(2) ? "en" : "ru") + "\"/>\n";
             }
-            if (group) d += "    </outline>\n";
-            if (r.Below(50) == 0) d += "    <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "  </body>\n</opml>\n";
+            if (group) e += "    </outline>\n";
+            if (r.Below(50) == 0) e += "    <!-- " + Words(r, 2, 6) + " -->\n";
+            return e;
+        };
         break;
     case shRss:
-        d += "<rss version=\"2.0\">\n<channel>\n  <title>Channels</title>\n  <link>http://example.com/</link>\n"
-             "  <description>A directory of channels</description>\n";
-        while (d.size() < Size) {
-            d += "  <item>\n    <title>" + Text(r, 1, 4) + "</title>\n    <link>" + Url(r, id++, "/rss.xml") +
-                 "</link>\n";
+        head = "<rss version=\"2.0\">\n<channel>\n  <title>Channels</title>\n  <link>http://example.com/</link>\n"
+               "  <description>A directory of channels</description>\n";
+        tail = "</channel>\n</rss>\n";
+        entry = [&] {
+            std::string e = "  <item>\n    <title>" + Text(r, 1, 4) + "</title>\n    <link>" +
+                            Url(r, id++, "/rss.xml") + "</link>\n";
             if (r.Below(3) == 0)
-                d += "    <description><![CDATA[<p>" + Words(r, 6, 20) + "</p>]]></description>\n";
+                e += "    <description><![CDATA[<p>" + Words(r, 6, 20) + "</p>]]></description>\n";
             else
-                d += "    <description>" + Text(r, 6, 20) + "</description>\n";
-            d += "    <category>" + Words(r, 1, 1) + "</category>\n    <pubDate>Tue, 15 Dec 2026 " +
+                e += "    <description>" + Text(r, 6, 20) + "</description>\n";
+            e += "    <category>" + Words(r, 1, 1) + "</category>\n    <pubDate>Tue, 15 Dec 2026 " +
                  std::to_string(10 + r.Below(10)) + ":00:00 GMT</pubDate>\n  </item>\n";
-            if (r.Below(50) == 0) d += "  <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "</channel>\n</rss>\n";
+            if (r.Below(50) == 0) e += "  <!-- " + Words(r, 2, 6) + " -->\n";
+            return e;
+        };
         break;
     case shRssFeeds:
-        d += "<rssfeeds>\n";
-        while (d.size() < Size) {
-            d += "\t<channel>\n\t\t<title>" + Text(r, 1, 4) + "</title>\n\t\t<description>" + Text(r, 4, 16) +
-                 "</description>\n\t\t<link>" + Url(r, id++, "/rss.xml") + "</link>\n\t\t<language>" +
-                 (r.Below(2) ? "en" : "ru") + "</language>\n\t</channel>\n";
-            if (r.Below(50) == 0) d += "\t<!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += "</rssfeeds>\n";
+        head = "<rssfeeds>\n";
+        tail = "</rssfeeds>\n";
+        entry = [&] {
+            std::string e = "\t<channel>\n\t\t<title>" + Text(r, 1, 4) + "</title>\n\t\t<description>" +
+                            Text(r, 4, 16) + "</description>\n\t\t<link>" + Url(r, id++, "/rss.xml") +
+                            "</link>\n\t\t<language>" + (r.Below(2) ? "en" : "ru") + "</language>\n\t</channel>\n";
+            if (r.Below(50) == 0) e += "\t<!-- " + Words(r, 2, 6) + " -->\n";
+            return e;
+        };
         break;
     case shOcs:
-        d += "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-             "xmlns:dc=\"http://purl.org/metadata/dublin_core#\" xmlns:ocs=\"http://alchemy.openjava.org/ocs/directory#\">\n"
-             " <rdf:description about=\"http://example.com/ocs.xml\">\n  <dc:title>Directory</dc:title>\n"
-             "  <dc:creator>Generator</dc:creator>\n";
-        while (d.size() < Size) {
+        head = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+               "xmlns:dc=\"http://purl.org/metadata/dublin_core#\" xmlns:ocs=\"http://alchemy.openjava.org/ocs/directory#\">\n"
+               " <rdf:description about=\"http://example.com/ocs.xml\">\n  <dc:title>Directory</dc:title>\n"
+               "  <dc:creator>Generator</dc:creator>\n";
+        tail = " </rdf:description>\n</rdf:RDF>\n";
+        entry = [&] {
             const int i = id++;
-            d += "  <rdf:description about=\"" + Url(r, i, "/") + "\">\n   <dc:title>" + Text(r, 1, 4) +
-                 "</dc:title>\n   <dc:description>" + Text(r, 4, 16) + "</dc:description>\n   <dc:subject>" +
-                 Words(r, 1, 2) + "</dc:subject>\n   <rdf:description about=\"" + Url(r, i, "/rss.xml") +
-                 "\">\n    <dc:language>en</dc:language>\n    <ocs:format>http://my.netscape.com/rdf/simple/0.9/</ocs:format>\n"
-                 "    <ocs:updatePeriod>hourly</ocs:updatePeriod>\n   </rdf:description>\n  </rdf:description>\n";
-            if (r.Below(50) == 0) d += "  <!-- " + Words(r, 2, 6) + " -->\n";
-        }
-        d += " </rdf:description>\n</rdf:RDF>\n";
+            std::string e = "  <rdf:description about=\"" + Url(r, i, "/") + "\">\n   <dc:title>" + Text(r, 1, 4) +
+                            "</dc:title>\n   <dc:description>" + Text(r, 4, 16) + "</dc:description>\n   <dc:subject>" +
+                            Words(r, 1, 2) + "</dc:subject>\n   <rdf:description about=\"" + Url(r, i, "/rss.xml") +
+                            "\">\n    <dc:language>en</dc:language>\n    <ocs:format>http://my.netscape.com/rdf/simple/0.9/</ocs:format>\n"
+                            "    <ocs:updatePeriod>hourly</ocs:updatePeriod>\n   </rdf:description>\n  </rdf:description>\n";
+            if (r.Below(50) == 0) e += "  <!-- " + Words(r, 2, 6) + " -->\n";
+            return e;
+        };
         break;
     }
+    d += head;
+    d.reserve(Size);
+    for (;;) {
+        const std::string e = entry();
+        if (d.size() + e.size() + tail.size() > Size) break;
+        d += e;
+    }
+    d += tail;
     return d;
 }
 

@@ -10,7 +10,7 @@ namespace benchdocs {
 enum TShape { shOpml, shRss, shRssFeeds, shOcs };
 extern const char* const kShapeNames[4];
 
-// A directory of the shape, of at least Size bytes: entities in some texts
+// A directory of the shape, of at most Size bytes (as many entries as fit): entities in some texts
 // and values, CDATA in some RSS descriptions, a comment now and then.
 std::string Generate(TShape Shape, size_t Size);
 

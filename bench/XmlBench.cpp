@@ -3,7 +3,10 @@
 //
 // For each of four directory shapes (OPML, RSS, rssfeeds, OCS) and two sizes
 // the program generates a document (fixed seed), then measures per contender
-// the time of "parse plus a walk that extracts the channels". Every figure is
+// the time of "parse plus a walk that extracts the channels, and the frees of
+// what they built". The headline sets the program's own job ("whole job":
+// the stream parsed in place, the directory parser's records built, tree and
+// records freed) beside each library's ordinary path. Every figure is
 // taken in a process of its own: a process's heap remembers what earlier
 // loads did to it, so contenders sharing one would measure each other. The
 // contenders take turns, a different one first in each round, and the ratios
@@ -34,11 +37,13 @@
 //   --size MB: only documents of that size.
 //   xml_bench --loop CONTENDER SHAPE MB REPS: one contender in a loop, for a
 //   profiler (contenders and shapes numbered from 0 in the table's order).
-//   xml_bench --write SHAPE MB FILE: writes the generated document.
+//   xml_bench --write SHAPE MB FILE: writes the generated document (MB may
+//   be a fraction).
 //   The children: --warm CONTENDER SHAPE FILE REPS, --cold CONTENDER SHAPE
 //   FILE, --tree CONTENDER SHAPE FILE, --count CONTENDER SHAPE FILE (parses,
 //   walks and frees FILE once inside LookfarBenchCounted, what callgrind
-//   counts).
+//   counts); --stages SHAPE FILE (where the whole job's memory goes: body,
+//   tree, records) is run by hand, or by the main run at its largest size.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -491,20 +496,30 @@ std::vector<TContender> Contenders() {
              XML_SetCharacterDataHandler(p, ExpatText);
              return XML_Parse(p, d.data(), static_cast<int>(d.size()), 1) == XML_STATUS_OK;
          }},
-        // Lookfar's whole job: load, FindDirectoryParser, Parse into Channels.
+        // Lookfar's whole job: load, FindDirectoryParser, Parse into Channels;
+        // the cleanup frees the tree and the parser's records, as the
+        // program does once the browser has its copies.
         {"whole job",
          [](TShape, const std::string&, TMemoryStream& ms, TChannels& out, std::function<void()>& cleanup) {
-             auto* held = new TRef<TXmlDDocument>(new TXmlDDocument);
-             cleanup = [held] { held->Dispose(); delete held; };
+             struct TJob {
+                 TRef<TXmlDDocument> doc{new TXmlDDocument};
+                 TFeedsParser* parser = nullptr;
+             };
+             auto* job = new TJob;
+             cleanup = [job] {
+                 job->doc.Dispose();
+                 if (job->parser) job->parser->Channels.Clear();
+                 delete job;
+             };
              ms.Seek(0);
              try {
-                 (*held)->LoadFromStream(ms);
+                 job->doc->LoadFromStream(ms);
              } catch (const EXmlError&) {
                  return false;
              }
-             TFeedsParser* parser = FindDirectoryParser(**held);
-             if (!parser || !parser->Parse(**held)) return false;
-             out.resize(static_cast<size_t>(parser->Channels.Count()));  // the count only
+             job->parser = FindDirectoryParser(*job->doc);
+             if (!job->parser || !job->parser->Parse(*job->doc)) return false;
+             out.resize(static_cast<size_t>(job->parser->Channels.Count()));  // the count only
              return true;
          }},
     };
@@ -619,8 +634,9 @@ std::string ChildCommand(const std::string& Self, const char* Mode, int Contende
     return cmd;
 }
 
-// Child process: read the file, parse and walk once, print
-// "<seconds> <peak bytes over the start> <channels>".
+// Child process: read the file, parse and walk once and free what that built
+// (all inside the timing), print "<seconds> <peak bytes over the start>
+// <channels>".
 int ColdChild(int Contender, int Shape, const char* Path) {
     std::string d;
     TMemoryStream ms;
@@ -632,10 +648,14 @@ int ColdChild(int Contender, int Shape, const char* Path) {
     const long startKb = StatusKb("VmRSS:");
     const double t0 = ProcessorSeconds();
     const bool ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), d, ms, out, cleanup);
-    const double secs = ProcessorSeconds() - t0;
-    const long peakKb = StatusKb("VmHWM:");
+    const size_t channels = out.size();
+    out = TChannels();
     if (cleanup) cleanup();
-    std::printf("%.6f %ld %zu\n", secs, (peakKb - startKb) * 1024, ok ? out.size() : 0);
+    const double secs = ProcessorSeconds() - t0;
+    // The high-water mark keeps the peak of the parse: read after the frees,
+    // so that nothing is allocated between them and the parse.
+    const long peakKb = StatusKb("VmHWM:");
+    std::printf("%.6f %ld %zu\n", secs, (peakKb - startKb) * 1024, ok ? channels : 0);
     return ok ? 0 : 1;
 }
 
@@ -646,7 +666,11 @@ constexpr int kPeakAfter[] = {1, 2, 4, 8};
 // the preview loads channel after channel. Each load starts from a copy of
 // the bytes made inside the timing: ours fills a TMemoryStream, as a download
 // does; pugixml and tinyxml2 copy in their load; libxml2 and expat read the
-// bytes where they are. Prints "<median seconds of the loads after the
+// bytes where they are. The frees of what the load built (tree, records, the
+// copy) are inside the timing too, and nothing of the benchmark's own is
+// allocated between the parse and the frees: a block left on top of the heap
+// there keeps glibc from giving the freed top back, and changes what the next
+// load costs. Prints "<median seconds of the loads after the
 // first> <channels> <peak resident MiB after 1, 2, 4, 8 loads (0 when not
 // run)> <fresh MiB faulted per load after the first>".
 int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
@@ -656,6 +680,8 @@ int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
     const auto contenders = Contenders();
     const bool ours = IsOurs(Contender);
     std::vector<double> times, peaks;
+    times.reserve(static_cast<size_t>(Reps));
+    peaks.reserve(static_cast<size_t>(Reps));
     size_t channels = 0;
     long faultsAfterFirst = 0;
     bool ok = true;
@@ -667,11 +693,11 @@ int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
         if (ours) copy.emplace(text);
         ok = contenders[static_cast<size_t>(Contender)].run(static_cast<TShape>(Shape), text, ours ? *copy : unused,
                                                             out, cleanup);
-        times.push_back(ProcessorSeconds() - t0);
         channels = out.size();
         out = TChannels();
         if (cleanup) cleanup();
         copy.reset();
+        times.push_back(ProcessorSeconds() - t0);
         peaks.push_back(static_cast<double>(StatusKb("VmHWM:")) / 1024);
         if (r == 0) faultsAfterFirst = MinorFaults();
     }
@@ -684,8 +710,8 @@ int WarmChild(int Contender, int Shape, const char* Path, int Reps) {
 }
 
 // Child process: what the parsed document alone holds, without the walk, in
-// a fresh process: "<heap bytes> <resident bytes>", -1 -1 for expat (no
-// tree). For ours the loaded tree (arena blocks, names, everything); for
+// a fresh process, and what freeing it takes: "<heap bytes> <resident bytes>
+// <teardown seconds>", -1 -1 -1 for expat (no tree). For ours the loaded tree (arena blocks, names, everything); for
 // pugixml its copy of the text and its nodes. A small document of the same
 // shape is loaded and dropped first, so that the resident figure does not
 // count the loader's code being paged in.
@@ -694,7 +720,7 @@ int TreeChild(int Contender, int Shape, const char* Path) {
     TMemoryStream unused;
     ReadDocument(Path, false, text, unused);
     const std::string small = Generate(static_cast<TShape>(Shape), 4096);
-    double heap = -1, resident = -1, heap0 = 0, resident0 = 0;
+    double heap = -1, resident = -1, heap0 = 0, resident0 = 0, teardown = -1, teardown0 = 0;
     bool measured = false;
     const auto start = [&] {
         if (!measured) return;
@@ -705,6 +731,10 @@ int TreeChild(int Contender, int Shape, const char* Path) {
         if (!measured) return;
         heap = HeapInUse() - heap0;
         resident = ResidentBytes() - resident0;
+        teardown0 = ProcessorSeconds();
+    };
+    const auto freed = [&] {
+        if (measured) teardown = ProcessorSeconds() - teardown0;
     };
     for (const std::string* t : {&small, static_cast<const std::string*>(&text)}) {
         measured = t == &text;
@@ -718,20 +748,28 @@ int TreeChild(int Contender, int Shape, const char* Path) {
             TRef<TXmlDDocument> doc(new TXmlDDocument);
             doc->LoadFromStream(ms);
             stop();
+            doc.Dispose();
+            freed();
             break;
         }
         case 1: {
             start();
-            pugi::xml_document doc;
-            doc.load_buffer(t->data(), t->size());
-            stop();
+            {
+                pugi::xml_document doc;
+                doc.load_buffer(t->data(), t->size());
+                stop();
+            }
+            freed();
             break;
         }
         case 2: {
             start();
-            tinyxml2::XMLDocument doc;
-            doc.Parse(t->data(), t->size());
-            stop();
+            {
+                tinyxml2::XMLDocument doc;
+                doc.Parse(t->data(), t->size());
+                stop();
+            }
+            freed();
             break;
         }
         case 3: {
@@ -739,13 +777,71 @@ int TreeChild(int Contender, int Shape, const char* Path) {
             xmlDoc* doc = xmlReadMemory(t->data(), static_cast<int>(t->size()), nullptr, nullptr, XML_PARSE_NONET);
             stop();
             xmlFreeDoc(doc);
+            freed();
             break;
         }
         default:
             break;
         }
     }
-    std::printf("%.0f %.0f\n", heap, resident);
+    std::printf("%.0f %.0f %.6f\n", heap, resident, teardown);
+    return 0;
+}
+
+// Child process: where the whole job's memory goes, stage by stage, in a
+// fresh process: the body as the download holds it (a stream sized once),
+// the tree loaded from it in place, the parser's records, and what is left
+// once the tree is freed. Prints a table: the heap each stage adds (glibc's
+// count) and the resident set after it, in MiB and over the document; then
+// the records' parts, counted: the records, their list, and the strings
+// longer than fit in a std::string itself (each a heap block of its own),
+// from which the 32-bit release's figures are reasoned.
+int StagesChild(int Shape, const char* Path) {
+    const double heap0 = HeapInUse(), resident0 = ResidentBytes();
+    const double size = static_cast<double>(fs::file_size(Path));
+    double last = heap0;
+    const auto stage = [&](const char* What) {
+        const double heap = HeapInUse();
+        std::printf("  %-34s heap %+8.1f MiB (%5.2fx)   total heap %7.1f MiB (%5.2fx)   resident %7.1f MiB (%5.2fx)\n",
+                    What, (heap - last) / (1 << 20), (heap - last) / size, (heap - heap0) / (1 << 20),
+                    (heap - heap0) / size, (ResidentBytes() - resident0) / (1 << 20),
+                    (ResidentBytes() - resident0) / size);
+        last = heap;
+    };
+    std::printf("%s, %.0f bytes (%.2f MiB):\n", kShapeNames[Shape], size, size / (1 << 20));
+    std::string unused;
+    TMemoryStream body;
+    ReadDocument(Path, true, unused, body);
+    stage("body (the stream, sized once)");
+    TRef<TXmlDDocument> doc(new TXmlDDocument);
+    body.Seek(0);
+    doc->LoadFromStream(body);
+    stage("tree (loaded in place)");
+    TFeedsParser* parser = FindDirectoryParser(*doc);
+    if (!parser || !parser->Parse(*doc)) return 1;
+    stage("records (the parser's channels)");
+    doc.Dispose();
+    stage("tree freed");
+    const long peakKb = StatusKb("VmHWM:");
+    // The records' parts.
+    const int n = parser->Channels.Count();
+    size_t longStrings = 0, longBytes = 0, textBytes = 0;
+    for (int i = 0; i < n; ++i) {
+        const TChannelRec& r = parser->Channels[i];
+        for (const std::string* f : {&r.Title, &r.Description, &r.URL}) {
+            textBytes += f->size();
+            if (f->capacity() > 15) {
+                ++longStrings;
+                longBytes += f->capacity() + 1;
+            }
+        }
+    }
+    std::printf("  peak resident %.1f MiB (%.2fx the document)\n", static_cast<double>(peakKb) / 1024,
+                static_cast<double>(peakKb) * 1024 / size);
+    std::printf("  records: %d channels, sizeof(TChannelRec) %zu, %zu of their %d strings on the heap (%zu bytes "
+                "asked for), %zu bytes of text in all\n",
+                n, sizeof(TChannelRec), longStrings, 3 * n, longBytes, textBytes);
+    parser->Channels.Clear();
     return 0;
 }
 
@@ -857,9 +953,13 @@ int main(int argc, char** argv) {
         return WarmChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], std::max(1, std::atoi(argv[5])));
     if (argc == 5 && !std::strcmp(argv[1], "--count")) return CountChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (argc == 5 && !std::strcmp(argv[1], "--tree")) return TreeChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (argc == 4 && !std::strcmp(argv[1], "--stages")) return StagesChild(std::atoi(argv[2]), argv[3]);
     if (argc == 5 && !std::strcmp(argv[1], "--write")) {
-        // The generated document, for timing a single parse from outside.
-        const std::string doc = Generate(static_cast<TShape>(std::atoi(argv[2])), static_cast<size_t>(std::atoi(argv[3])) << 20);
+        // The generated document, for timing a single parse from outside or
+        // serving it (MB may be a fraction: 0.002 is a directory of a few
+        // channels).
+        const std::string doc =
+            Generate(static_cast<TShape>(std::atoi(argv[2])), static_cast<size_t>(std::atof(argv[3]) * (1 << 20)));
         FILE* f = std::fopen(argv[4], "wb");
         if (!f || std::fwrite(doc.data(), 1, doc.size(), f) != doc.size()) return 1;
         return std::fclose(f) == 0 ? 0 : 1;
@@ -915,21 +1015,24 @@ int main(int argc, char** argv) {
     std::vector<std::vector<double>> irPerByte(4, std::vector<double>(contenders.size() + 2, -1));
 
     std::printf(
-        "Loading channel directories: parse plus a walk that extracts the channels.\n"
+        "Loading channel directories: parse plus a walk that extracts the channels, and the frees of what that\n"
+        "built. The headline is the program's job (\"whole job\": the download's stream parsed in place, the\n"
+        "directory parser's records built, tree and records freed) against each library's ordinary path.\n"
         "Every figure comes from processes of their own, one contender at a time, the contenders taking turns\n"
         "in each of %d rounds (a different one first each round); medians over the rounds are shown.\n"
         "Times are processor time (user and system) of the loading process.\n"
         "warm = median of the loads after the first in one process, each from a fresh copy of the bytes;\n"
         "cold = a fresh process parsing once (the document already in memory, as the download leaves it);\n"
-        "warm x, cold x = LoadFromStream's speed / the contender's, the median of the rounds' ratios;\n"
+        "job warm x, job cold x = the whole job's speed / the contender's, the median of the rounds' ratios;\n"
         "peak = peak resident growth during the cold parse and walk / document size.\n%s\n",
         rounds,
         callgrind ? "Ir/B = instructions per byte of the document for parse, walk and teardown (callgrind).\n" : "");
     for (size_t sizeIndex = 0; sizeIndex < sizes.size(); ++sizeIndex) {
         const size_t size = sizes[sizeIndex];
         const int reps = warmReps > 0 ? warmReps : (size <= (1u << 20) ? 31 : 8);
-        std::printf("%-9s %6s %-15s %9s %9s %7s %7s %6s %9s%s\n", "shape", "size", "contender", "warm MB/s",
-                    "cold MB/s", "warm x", "cold x", "peak", "channels", callgrind && sizeIndex == 0 ? "    Ir/B" : "");
+        std::printf("%-9s %6s %-15s %9s %9s %11s %11s %6s %9s%s\n", "shape", "size", "contender", "warm MB/s",
+                    "cold MB/s", "job warm x", "job cold x", "peak", "channels",
+                    callgrind && sizeIndex == 0 ? "    Ir/B" : "");
         std::vector<std::vector<TFigures>> all(4, std::vector<TFigures>(contenders.size()));
         std::vector<double> mbOf(4);
         for (int shape = 0; shape < 4; ++shape) {
@@ -968,9 +1071,9 @@ int main(int argc, char** argv) {
                     else
                         std::snprintf(irColumn, sizeof irColumn, " %7s", "n/a");
                 }
-                const std::string warmX = c == ours ? "" : MedianRatio(RoundRatios(figures[ours].warm, f.warm));
-                const std::string coldX = c == ours ? "" : MedianRatio(RoundRatios(figures[ours].cold, f.cold));
-                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %7s %7s %5.1fx %9zu%s%s\n", kShapeNames[shape], size >> 20,
+                const std::string warmX = c == job ? "" : MedianRatio(RoundRatios(figures[job].warm, f.warm));
+                const std::string coldX = c == job ? "" : MedianRatio(RoundRatios(figures[job].cold, f.cold));
+                std::printf("%-9s %5zuM %-15s %9.0f %9.0f %11s %11s %5.1fx %9zu%s%s\n", kShapeNames[shape], size >> 20,
                             contenders[c].name, f.ok ? mb / Median(f.warm) : 0.0, f.ok ? mb / Median(f.cold) : 0.0,
                             warmX.c_str(), coldX.c_str(), Median(f.peak) / static_cast<double>(doc.size()),
                             f.channels, irColumn, f.ok ? "" : "  (failed)");
@@ -998,16 +1101,30 @@ int main(int argc, char** argv) {
             std::printf("\n\n");
         }
 
+        // Where the whole job's memory goes, at the largest size.
+        if (sizeIndex + 1 == sizes.size()) {
+            std::printf("Where the whole job's memory goes, %zu MB documents, stage by stage in a fresh process\n"
+                        "(heap added by the stage, the heap and the resident set after it, over the document):\n",
+                        size >> 20);
+            std::fflush(stdout);
+            for (int shape = 0; shape < 4; ++shape) {
+                const fs::path path = dir / (std::string(kShapeNames[shape]) + ".xml");
+                const std::string cmd = "'" + self + "' --stages " + std::to_string(shape) + " '" + path.string() + "'";
+                if (std::system(cmd.c_str()) != 0) std::printf("  %s: failed\n", kShapeNames[shape]);
+            }
+            std::printf("\n");
+        }
+
         // Memory of the loaded tree, and of loading the same document again
         // and again in one process.
         std::printf("Memory, %zu MB documents. heap = what the loaded tree holds on the heap, resident = the resident\n"
                     "memory it added (a fresh process, the document already in memory), both / document size;\n"
-                    "res/heap = resident / heap. Repeated loads (the warm runs of the first round): peak resident\n"
+                    "res/heap = resident / heap; free ms = the processor time of freeing that tree. Repeated loads (the warm runs of the first round): peak resident\n"
                     "MiB of the process after 1, 2, 4 and 8 loads, and the MiB of fresh pages each load after the\n"
                     "first faulted in.\n",
                     size >> 20);
-        std::printf("%-9s %-15s %6s %9s %8s  %-28s %8s\n", "shape", "contender", "heap", "resident", "res/heap",
-                    "peak MiB after 1, 2, 4, 8", "faulted");
+        std::printf("%-9s %-15s %6s %9s %8s %8s  %-28s %8s\n", "shape", "contender", "heap", "resident", "res/heap",
+                    "free ms", "peak MiB after 1, 2, 4, 8", "faulted");
         for (int shape = 0; shape < 4; ++shape) {
             const fs::path path = dir / (std::string(kShapeNames[shape]) + ".xml");
             const double bytes = mbOf[static_cast<size_t>(shape)] * (1 << 20);
@@ -1016,11 +1133,13 @@ int main(int argc, char** argv) {
                                       ? ChildNumbers(ChildCommand(self, "--tree", static_cast<int>(c), shape, path.string()))
                                       : std::vector<double>();
                 const std::vector<double>& repeat = all[static_cast<size_t>(shape)][c].repeat;
-                char heapColumn[16] = "-", residentColumn[16] = "-", ratioColumn[16] = "-", peaks[48] = "", faulted[16] = "";
-                if (tree.size() == 2 && tree[0] >= 0) {
+                char heapColumn[16] = "-", residentColumn[16] = "-", ratioColumn[16] = "-", freeColumn[16] = "-",
+                     peaks[48] = "", faulted[16] = "";
+                if (tree.size() == 3 && tree[0] >= 0) {
                     std::snprintf(heapColumn, sizeof heapColumn, "%5.2fx", tree[0] / bytes);
                     std::snprintf(residentColumn, sizeof residentColumn, "%5.2fx", tree[1] / bytes);
                     std::snprintf(ratioColumn, sizeof ratioColumn, "%.2f", tree[1] / tree[0]);
+                    std::snprintf(freeColumn, sizeof freeColumn, "%.2f", tree[2] * 1e3);
                 }
                 if (repeat.size() == std::size(kPeakAfter) + 1) {
                     for (size_t i = 0; i < std::size(kPeakAfter); ++i) {
@@ -1030,8 +1149,8 @@ int main(int argc, char** argv) {
                     }
                     std::snprintf(faulted, sizeof faulted, "%8.1f", repeat[4]);
                 }
-                std::printf("%-9s %-15s %6s %9s %8s %-29s %8s\n", kShapeNames[shape], contenders[c].name, heapColumn,
-                            residentColumn, ratioColumn, peaks, faulted);
+                std::printf("%-9s %-15s %6s %9s %8s %8s %-29s %8s\n", kShapeNames[shape], contenders[c].name, heapColumn,
+                            residentColumn, ratioColumn, freeColumn, peaks, faulted);
             }
             fs::remove(path);
         }
@@ -1047,7 +1166,7 @@ int main(int argc, char** argv) {
         std::printf("One million empty elements, per element, heap (resident):");
         for (int c : {0, 1, 2, 3}) {
             const auto tree = ChildNumbers(ChildCommand(self, "--tree", c, shRssFeeds, path.string()));
-            if (tree.size() == 2)
+            if (tree.size() == 3)
                 std::printf("  %s %.1f (%.1f)", contenders[static_cast<size_t>(c)].name, tree[0] / 1e6, tree[1] / 1e6);
         }
         std::printf("\n\n");

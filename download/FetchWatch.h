@@ -47,7 +47,7 @@ enum class TFetchFailure : int {
     BadRedirect,       // a redirect without a Location, or to neither http nor https
     TooLarge,          // announced or grown past MaxBodyBytes
     ReadFailed,        // a read of the body failed: SystemError says why
-    Truncated,         // the connection ended before the announced length
+    Truncated,         // the body ended before the announced length, or ran past it
     Empty,             // an answer without a body
     Stopped,           // the stop signal was seen
     GivenUp,           // the watcher gave the fetch up while it waited

@@ -147,10 +147,16 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c, TFet
         if (c.State() == TWorkState::Abandoned) return fail(TFetchFailure::GivenUp);
         if (got == 0) break;
         if (Stream.Position() + got > limits.MaxBodyBytes) return fail(TFetchFailure::TooLarge);
+        // More than the server announced: its length was a lie, and the body
+        // would grow (and copy) the stream it was sized for.
+        if (announced >= 0 && Stream.Position() + got > announced) return fail(TFetchFailure::Truncated);
         Stream.WriteBuffer(buffer, got);
         c.Received(Stream.Position(), FetchTick());
-        if (c.Stopped()) return fail(TFetchFailure::Stopped);
+        if (c.StopNoticed()) return fail(TFetchFailure::Stopped);
     }
+    // The watch tells of a stop a moment after it was given: one given while
+    // the last blocks came in is seen here, at the event itself.
+    if (c.Stopped()) return fail(TFetchFailure::Stopped);
     // A connection closed before the announced length reads like a normal
     // end on some stacks; the length tells the two apart.
     const int64_t received = Stream.Position();

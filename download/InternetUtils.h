@@ -54,6 +54,10 @@ public:
     // True once the stop has been given, by anyone, since this control was
     // set up; it stays true.
     bool Stopped() const { return stopped_.Seen(); }
+    // The same as far as the system's watch of the event has told us, without
+    // asking the system: a moment late, but free, for the look after every
+    // block (under Wine each look at an event is a round trip to its server).
+    bool StopNoticed() const noexcept { return stopped_.Noticed(); }
     // Gives the stop: signals the event, and counts at once for this fetch.
     void Stop() {
         stopped_.Set();
@@ -92,7 +96,9 @@ private:
 };
 
 // Fetches URL into Stream (emptied first; on return positioned at its end)
-// within Control's limits, testing its stop event after every block. The
+// within Control's limits, looking for the stop after every block (as the
+// event's watch reports it: StopNoticed), and once more, at the event
+// itself, before a whole body counts as arrived. The
 // WinInet handles stay with Control until its CloseHandles or its end: Wine
 // reads what is left of an announced body as the request closes, so a worker
 // reports its outcome first and closes after. True
@@ -100,7 +106,7 @@ private:
 // the stream is empty. Fails on an HTTP status other than 200 (redirects
 // 301, 302, 303, 307 and 308 to http or https are followed, up to
 // MaxRedirects), on a read error or a body cut short, on a body larger than
-// MaxBodyBytes, when the stop is seen after a block (Control.Stopped), and when
+// MaxBodyBytes, when the stop is seen after a block or at the end (see above), and when
 // the watcher has given the fetch up. The time limits are kept by whoever
 // watches Control (see TFetchWorker); WinInet gets them as its own
 // time-outs too. Why it failed is left in Control.Outcome(). Raises nothing.

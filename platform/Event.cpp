@@ -32,8 +32,10 @@ TEventLatch::TEventLatch(const TEvent& event) : event_(event) {
         wait_.Reset(wait);
 }
 
-bool TEventLatch::Seen() const {
-    if (!seen_ && event_.IsSet()) seen_ = true;
+bool TEventLatch::Seen() const { return seen_ || SeenNow(); }
+
+bool TEventLatch::SeenNow() const noexcept {
+    if (WaitForSingleObject(event_.Handle(), 0) == WAIT_OBJECT_0) seen_ = true;
     return seen_;
 }
 

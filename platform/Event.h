@@ -51,12 +51,18 @@ public:
     // True once the event was seen signalled, or is signalled now, or Set
     // was called.
     bool Seen() const;
+    // Seen without asking the system: what the thread pool's watch has told
+    // the latch so far, a moment after the signal. For a loop that looks
+    // often (every block of a download), where a wait on the event is a
+    // round trip to the system each time. Without a watch it is Seen.
+    bool Noticed() const noexcept { return seen_ || (!wait_ && SeenNow()); }
     // Marks the signal seen: for the owner's own signal, which must count
     // before the watch has noticed it.
     void Set() noexcept { seen_ = true; }
 
 private:
     static void CALLBACK Signalled(PVOID latch, BOOLEAN timedOut);
+    bool SeenNow() const noexcept;
 
     const TEvent& event_;
     mutable std::atomic<bool> seen_{false};

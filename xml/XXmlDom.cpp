@@ -306,6 +306,17 @@ inline bool TXmlDNode::IsPlainLoaded(const TXmlDNode* N, const TNodeArena* Arena
            TNodeArena::Of(N->name_) == Arena && (N->nodeType_ == ntElement || !OwnsHeapText(N));
 }
 
+namespace {
+
+// The teardown's walk over a loaded tree (see DropPlainLoadedTree): a step
+// longer than this is a long one, and after one the next so many bytes of
+// memory are asked for.
+constexpr uintptr_t kTeardownLongStep = 256;
+constexpr uintptr_t kTeardownAhead = 1024;
+constexpr uintptr_t kCacheLine = 64;
+
+}  // namespace
+
 // The common teardown, a loaded tree that nobody else holds a part of, in
 // bulk: one pass that only reads (forwards, which is the cheaper way) checks
 // that every node below Owner's lists in Which is plain and counts them; then
@@ -322,7 +333,26 @@ bool TXmlDNode::DropPlainLoadedTree(TXmlDNode* Owner, unsigned Which) {
     // the nodes are gathered first, as the walk reads their links.
     std::vector<TXmlDNode*> nodes;
 #endif
+    // The walk follows links from node to node, each read waiting for the
+    // last. Where the nodes lie close together (elements with child
+    // elements, a line or two apart) the processor streams the memory in
+    // ahead of the walk. Where they lie apart (an OPML outline keeps its
+    // packed attributes between it and the next, 300 to 450 bytes on) it
+    // did not, and each node waited on memory: the walk took four to five
+    // times as long as for the other shapes with half their nodes. A loaded
+    // tree lies in its blocks in the walk's own order, so after each long
+    // step the lines that lie ahead are asked for. Asked for only once each
+    // (as they came within reach) they won back less than half of it on the
+    // machine measured; asked for again at every long step, all of it, for
+    // some fifty instructions per outline. Short steps ask for nothing.
+    uintptr_t last = 0;
     while (x) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(x);
+        if (at - last > kTeardownLongStep) {  // a step back wraps round: long too
+            for (uintptr_t line = at & ~(kCacheLine - 1); line < at + kTeardownAhead; line += kCacheLine)
+                __builtin_prefetch(reinterpret_cast<const void*>(line), 0, 3);
+        }
+        last = at;
         if (!IsPlainLoaded(x, arena)) return false;
         ++count;
 #ifdef XML_ARENA_ASAN

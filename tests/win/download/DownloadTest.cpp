@@ -339,6 +339,84 @@ TEST(FetchToStream, AControlOnAPrivateStopEventIgnoresTheSharedOne) {
     shared.ResetEvent();
 }
 
+TEST(FetchToStream, TheStopEventsWatchTellsTheLoopOfAStopWithoutALookAtTheEvent) {
+    // The look after every block reads what the system's watch of the event
+    // reported; the event signalled through its handle (not through Stop,
+    // which marks it at once) is noticed, and stays so after a reset.
+    TFetchControl control("", TestLimits());
+    EXPECT_FALSE(control.StopNoticed());
+    control.StopEvent().SetEvent();
+    const ULONGLONG start = GetTickCount64();
+    while (!control.StopNoticed() && GetTickCount64() - start < 10000) Sleep(1);
+    EXPECT_TRUE(control.StopNoticed());
+    control.StopEvent().ResetEvent();
+    EXPECT_TRUE(control.StopNoticed());
+    EXPECT_TRUE(control.Stopped());
+}
+
+TEST(FetchToStream, AStopMidBodyEndsAnEndlessBodyAtTheNextBlock) {
+    // Whatever the server goes on sending, the block after the watch told
+    // of the stop is the last one read.
+    LoopbackHttpServer server;
+    HttpGate gate;
+    HttpRoute r = GatedRoute(RandomBytes(8192, 12), gate, 8192);
+    r.announceLength = false;
+    r.endless = true;
+    server.Route("/endless", r);
+    TFetchLimits limits = TestLimits();
+    limits.MaxBodyBytes = 1LL << 30;
+    TFetchControl control("", limits);
+    std::thread canceller([&] {
+        WaitForSingleObject(server.FirstBlockSent(), 10000);
+        control.StopEvent().SetEvent();
+        const ULONGLONG start = GetTickCount64();
+        while (!control.StopNoticed() && GetTickCount64() - start < 10000) Sleep(1);
+        gate.Open();
+    });
+    TMemoryStream s;
+    EXPECT_FALSE(FetchToStream(server.Url("/endless"), s, control));
+    canceller.join();
+    EXPECT_EQ(control.Outcome().Failure, TFetchFailure::Stopped);
+    // The first block, and at most one read after the gate opened.
+    EXPECT_LE(control.BodyBytes(), 2 * 8192);
+    EXPECT_EQ(s.Size(), 0);
+}
+
+TEST(FetchToStream, ALyingLengthNeverGrowsTheBodyPastIt) {
+    // The body is sized once from the announced length; a body that is
+    // longer or shorter than its length fails, or gives the announced bytes,
+    // and never holds more than announced.
+    LoopbackHttpServer server;
+    const std::string body = RandomBytes(60000, 13);
+    struct Case {
+        const char* what;
+        long long announced;
+    } cases[] = {
+        {"announced shorter than the body", 20000},
+        {"announced longer than the body", 90000},
+        {"announced as nothing", 0},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpRoute r;
+        r.body = body;
+        r.announcedLength = c.announced;
+        const std::string path = "/lie" + std::to_string(i++);
+        server.Route(path, r);
+        TFetchControl control("", TestLimits());
+        TMemoryStream s;
+        const bool ok = FetchToStream(server.Url(path), s, control);
+        EXPECT_LE(control.BodyBytes(), c.announced);
+        if (ok) {
+            EXPECT_EQ(Contents(s), body.substr(0, static_cast<size_t>(c.announced)));
+        } else {
+            EXPECT_EQ(s.Size(), 0);
+            EXPECT_NE(control.Outcome().Failure, TFetchFailure::None);
+        }
+    }
+}
+
 // --- the downloader thread ---------------------------------------------------
 
 namespace {
