@@ -98,6 +98,9 @@ bool ShowAddFeedsDialog(std::string& title, const std::string& url) {
 }
 
 std::string SubscribeRefusal(const std::string& url) {
+    // A channel without an address is the dialog's to refuse: it opens with
+    // OK disabled, and only Cancel leaves it.
+    if (url.empty()) return {};
     // Checked as the dialog shows it and as the registry will store it: the
     // same wide characters.
     return OpenableWebLink(platform::Utf8ToWide(url)).Refusal;

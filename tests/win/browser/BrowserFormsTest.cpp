@@ -1193,10 +1193,10 @@ TEST_F(BrowserForms, AChannelThatIsNotAtAnHttpAddressIsRefusedWithABox) {
         "javascript:alert(document.cookie)",
         "file:///C:/Windows/win.ini",
         "\\\\server\\share\\feed.xml",
-        "",
         "http://evil.example/\xE2\x80\xAEgpj.exe",  // reads backwards from U+202E on
     };
     for (const char* address : addresses) parser_.Add(std::string("Unsafe ") + address, "", address);
+    parser_.Add("Unsafe ", "", "");
     PutTab("Tab0", "Start page", "http://start.example/");
     THiddenWindow listener;
     int notices = 0;
@@ -1220,6 +1220,22 @@ TEST_F(BrowserForms, AChannelThatIsNotAtAnHttpAddressIsRefusedWithABox) {
         EXPECT_NE(boxText.find("This channel is not added to the sidebar: the link "), std::string::npos) << boxText;
         EXPECT_NE(boxText.find("Only channels at an http or https address can be subscribed."), std::string::npos);
     }
+    // A channel without an address gets no box: the dialog opens as it always
+    // did, OK disabled whatever the title, and only Cancel leaves it.
+    Select(RowOfRecord(parser_, "Unsafe "));
+    bool okEnabled = true;
+    ModalDriver box(testutil::kRefusedCaption, [](HWND h) { testutil::Answer(h, IDOK); });
+    ModalDriver dialog(kAddCaption, [&okEnabled](HWND h) {
+        okEnabled = IsWindowEnabled(GetDlgItem(h, IDOK)) != FALSE;
+        PostMessageA(h, WM_COMMAND, IDOK, 0);
+        PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+    });
+    SetFocus(List());
+    PostKey(List(), VK_RETURN);
+    Application().ProcessMessages();
+    EXPECT_TRUE(dialog.Seen());
+    EXPECT_FALSE(box.Seen());
+    EXPECT_FALSE(okEnabled);
     EXPECT_EQ(testutil::StoredSidebarTabs(), before);
     EXPECT_EQ(notices, 0);
 }
