@@ -52,6 +52,12 @@ bool SystemReadsAlike(const TWebLink& link) {
 
 TWebLink OpenableWebLink(std::wstring_view link) {
     TWebLink web = WebLinkForm(link, HostToAscii);
+    if (web.Url.size() > kMaxShellLinkLength) {
+        web = TWebLink{};
+        web.Refusal = "the link is longer than " + std::to_string(kMaxShellLinkLength) +
+                      " characters, more than the system's shell hands over safely";
+        return web;
+    }
     if (!web.Url.empty() && !SystemReadsAlike(web)) {
         web = TWebLink{};
         web.Refusal = "Windows reads the link's address differently";

@@ -151,6 +151,36 @@ TEST(WebLinks, TheBrowserIsGivenExactlyTheStringShown) {
     }
 }
 
+// Links of every length the form accepts, around the lengths where Wine's
+// shell, quoting the command line, handed over an empty link (989 characters)
+// or died with the whole process (991 and more): each is handed over whole,
+// or refused with its reason before the shell sees it.
+TEST(WebLinks, LongLinksAreHandedOverWholeOrRefusedBeforeTheShell) {
+    SinkBrowser browser;
+    auto linkOf = [](size_t length) {
+        std::wstring link = L"http://example.com/";
+        while (link.size() < length) link += static_cast<wchar_t>(L'a' + link.size() % 26);
+        return link;
+    };
+    for (const size_t length : {size_t{800}, kMaxShellLinkLength - 1, kMaxShellLinkLength}) {
+        SCOPED_TRACE(length);
+        const TWebLink l = OpenableWebLink(linkOf(length));
+        ASSERT_EQ(l.Url, linkOf(length)) << l.Refusal;
+        EXPECT_EQ(browser.Open(l.Url), platform::Narrow(l.Url, CP_UTF8) + "\n");
+    }
+    const std::string shell = "the link is longer than " + std::to_string(kMaxShellLinkLength) + " characters";
+    for (const size_t length : {kMaxShellLinkLength + 1, size_t{985}, size_t{989}, size_t{990}, size_t{991},
+                                size_t{1024}, size_t{1500}, kMaxWebLinkLength}) {
+        SCOPED_TRACE(length);
+        const TWebLink l = OpenableWebLink(linkOf(length));
+        EXPECT_EQ(l.Url, L"");
+        EXPECT_NE(l.Refusal.find(shell), std::string::npos) << l.Refusal;
+    }
+    const TWebLink beyond = OpenableWebLink(linkOf(kMaxWebLinkLength + 1));
+    EXPECT_EQ(beyond.Url, L"");
+    EXPECT_NE(beyond.Refusal.find("longer than 2083 characters"), std::string::npos) << beyond.Refusal;
+}
+
 // The hand-off joins a COM apartment for the call: from a thread in none, in
 // a single-threaded or in the multi-threaded one, the link is opened and the
 // thread is left in the apartment it was in.
