@@ -206,6 +206,11 @@ std::string BrokenChannelText(std::string_view format) {
     return "The document is a " + std::string(format) + " channel, but its content could not be read.";
 }
 
+std::string Utf16FailureText(std::string_view failure, bool bigEndian) {
+    return std::string(failure) + " It was read as UTF-16 (" + (bigEndian ? "big" : "little") +
+           "-endian), as its first bytes ask, and could not be read as such.";
+}
+
 std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes) {
     if (stage != TFetchStage::Receiving) return "Connecting...";
     return "Downloading: " + KiB(bodyBytes) + " received...";
@@ -226,6 +231,10 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
     TPreviewContent c;
     const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
     c.Decoding = ChooseDecoding(bytes, lookup);
+    const auto failed = [&c](std::string failure) {
+        c.Failure = c.Decoding.Utf16 ? Utf16FailureText(failure, c.Decoding.BigEndian) : std::move(failure);
+        return c;
+    };
     // The toolkit reads bytes: UTF-16 is given to it as UTF-8, whatever its
     // declaration says, and shown as UTF-8.
     TMemoryStream converted;
@@ -243,17 +252,14 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
         throw;
     } catch (const EXmlError& e) {
         // An offset into the converted text would point nowhere in the document.
-        c.Failure = MalformedText(XmlMessageInEnglish(e.what()), c.Decoding.Utf16 ? -1 : e.Offset);
-        return c;
+        return failed(MalformedText(XmlMessageInEnglish(e.what()), c.Decoding.Utf16 ? -1 : e.Offset));
     } catch (const std::exception&) {
-        c.Failure = MalformedText(XmlMessageInEnglish({}), -1);
-        return c;
+        return failed(MalformedText(XmlMessageInEnglish({}), -1));
     }
     TChannelParser* parser = FindChannelParser(*doc);
     if (!parser) {
         const TXmlDElement* root = doc->documentElement();
-        c.Failure = NotAChannelText(root ? std::string_view(root->nodeName()) : std::string_view());
-        return c;
+        return failed(NotAChannelText(root ? std::string_view(root->nodeName()) : std::string_view()));
     }
     c.Format = FormatOf(*parser);
     c.TitlesAreMarkup = dynamic_cast<const TScriptingNewsChannelParser*>(parser) != nullptr;
@@ -262,8 +268,7 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetLookup& lookup) {
         parsed ? ItemDates(*doc, *parser, static_cast<size_t>(parser->Items.Count())) : std::vector<TItemDate>();
     doc.Dispose();
     if (!parsed) {
-        c.Failure = BrokenChannelText(c.Format);
-        return c;
+        return failed(BrokenChannelText(c.Format));
     }
     c.Title = parser->Title;
     c.Description = parser->Description;

@@ -31,6 +31,10 @@ std::string NotAChannelText(std::string_view rootName);
 std::string MalformedText(std::string_view englishMessage, int64_t offset);
 // A document of a known format whose parser gave up on it.
 std::string BrokenChannelText(std::string_view format);
+// Any of the three above for a document read as UTF-16: the failure, then
+// that the document was read as UTF-16 (the cause to look at first, as the
+// toolkit read it converted, and its offsets point nowhere in the document).
+std::string Utf16FailureText(std::string_view failure, bool bigEndian);
 // The preview's status while it fetches.
 std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes);
 

@@ -477,6 +477,35 @@ TEST_F(PreviewRead, WhatIsNotAChannelSaysWhy) {
     }
 }
 
+// A document read as UTF-16 that cannot be read says so beside the reason:
+// its bytes were taken for UTF-16 text, and offsets into the converted text
+// would point nowhere.
+TEST_F(PreviewRead, AUtf16DocumentThatCannotBeReadSaysItWasReadAsUtf16) {
+    struct Case {
+        std::string utf8;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"<rss><channel></rss>",
+         MalformedText("Error in the XML document: the end tag does not match the start tag", -1)},
+        {"<html><body/></html>", NotAChannelText("html")},
+        {"<?xml version=\"1.0\"?><wddxPacket><data><recordset rowCount=\"3\"><field name=\"url\">"
+         "<string>a</string></field></recordset></data></wddxPacket>",
+         BrokenChannelText("WDDX")},
+    };
+    for (const bool bigEndian : {false, true}) {
+        for (const bool bom : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.utf8 + (bigEndian ? ", big-endian" : ", little-endian") + (bom ? ", BOM" : ""));
+                const TPreviewContent got = Read(Utf16Of(c.utf8, bigEndian, bom));
+                EXPECT_FALSE(got.Read);
+                EXPECT_EQ(got.Failure, c.failure + " It was read as UTF-16 (" + (bigEndian ? "big" : "little") +
+                                           "-endian), as its first bytes ask, and could not be read as such.");
+            }
+        }
+    }
+}
+
 TEST_F(PreviewRead, TheDecodingTravelsWithTheUndecodedText) {
     const TPreviewContent c = Read("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
                                    "<rss><channel><title>\xCF\xF0\xE8\xE2\xE5\xF2</title></channel></rss>");
@@ -498,11 +527,13 @@ TEST_F(PreviewRead, AUtf16ChannelIsReadInEitherByteOrder) {
         EXPECT_EQ(c.Items[0].Title, "\xC3\x9C" "ber");
         EXPECT_EQ(c.Items[0].Link, "http://u16.example/1");
     }
-    // Malformed UTF-16 says so, without an offset that would point into the
-    // converted text rather than the document.
+    // Malformed UTF-16 says so, and that it was read as UTF-16, without an
+    // offset that would point into the converted text rather than the document.
     const TPreviewContent broken = Read(Utf16Of("<rss><channel></rss>", false, true));
     EXPECT_FALSE(broken.Read);
-    EXPECT_EQ(broken.Failure, MalformedText("Error in the XML document: the end tag does not match the start tag", -1));
+    EXPECT_EQ(broken.Failure,
+              Utf16FailureText(
+                  MalformedText("Error in the XML document: the end tag does not match the start tag", -1), false));
 }
 
 TEST_F(PreviewRead, AMislabelledChannelIsReadAsUtf8) {
