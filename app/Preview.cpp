@@ -268,10 +268,12 @@ void TfrmPreview::ShowChannel(const TPreviewContent& content, const platform::TC
     const auto utf8 = [&](const std::string& bytes) { return ToUtf8(bytes, content.Decoding.CodePage, charsets); };
     titleText_ = Wide(SingleLine(DecodeReferences(utf8(content.Title))));
     const std::wstring title = titleText_.empty() ? platform::Widen(title_) : titleText_;
-    SetTextW(Item(IDC_PVTITLE), title);
+    // Every control is given a bounded text (see BoundedPaneText): the
+    // channel may hold megabytes in one field.
+    SetTextW(Item(IDC_PVTITLE), BoundedCellText(title));
     const std::string description = HtmlToText(utf8(content.Description));
-    SetTextW(Item(IDC_PVDESCRIPTION), Wide(SingleLine(description)));
-    channelText_ = PaneText(title, {}, Wide(SingleLine(utf8(content.Link))), description);
+    SetTextW(Item(IDC_PVDESCRIPTION), BoundedCellText(Wide(SingleLine(description))));
+    channelText_ = BoundedPaneText(PaneText(title, {}, Wide(SingleLine(utf8(content.Link))), description));
 
     rows_.clear();
     rows_.reserve(content.Items.size());
@@ -280,12 +282,15 @@ void TfrmPreview::ShowChannel(const TPreviewContent& content, const platform::TC
         const std::string link = utf8(item.Link);
         const std::string text = HtmlToText(utf8(item.Description));
         TRow row;
-        row.Title = Wide(SingleLine(content.TitlesAreMarkup ? HtmlToText(itemTitle) : DecodeReferences(itemTitle)));
-        row.Description = Wide(SingleLine(text));
+        const std::wstring fullTitle =
+            Wide(SingleLine(content.TitlesAreMarkup ? HtmlToText(itemTitle) : DecodeReferences(itemTitle)));
+        const std::wstring fullLinkCell = Wide(SingleLine(link));
+        row.Title = BoundedCellText(fullTitle);
+        row.Description = BoundedCellText(Wide(SingleLine(text)));
         row.Date = DateText(item.Date, DATE_SHORTDATE);
         row.Link = Wide(link);
-        row.LinkCell = Wide(SingleLine(link));
-        row.Text = PaneText(row.Title, DateText(item.Date, DATE_LONGDATE), row.LinkCell, text);
+        row.LinkCell = BoundedCellText(fullLinkCell);
+        row.Text = BoundedPaneText(PaneText(fullTitle, DateText(item.Date, DATE_LONGDATE), fullLinkCell, text));
         row.When = item.Date;
         rows_.push_back(std::move(row));
     }

@@ -211,6 +211,62 @@ std::string Utf16FailureText(std::string_view failure, bool bigEndian) {
            "-endian), as its first bytes ask, and could not be read as such.";
 }
 
+namespace {
+
+// Where to cut `text` at or before `at` without splitting a surrogate pair.
+size_t CutAt(std::wstring_view text, size_t at) {
+    if (at >= text.size()) return text.size();
+    if (at > 0 && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 && text[at] <= 0xDFFF)
+        return at - 1;
+    return at;
+}
+
+bool IsPaneBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+}  // namespace
+
+std::wstring BoundedPaneText(std::wstring_view text) {
+    const size_t kept = CutAt(text, kPreviewPaneMaxChars);
+    std::wstring out;
+    out.reserve(kept + kept / kPreviewPaneMaxLine * 2 + 100);
+    size_t line = 0;  // where the line being copied starts in `out`
+    for (size_t i = 0; i < kept; ++i) {
+        const wchar_t c = text[i];
+        out.push_back(c);
+        if (c == L'\n') {
+            line = out.size();
+            continue;
+        }
+        // A full line that goes on gets a line break: at its last blank, or
+        // here (after a whole surrogate pair).
+        if (out.size() - line < kPreviewPaneMaxLine || i + 1 == kept || text[i + 1] == L'\r' ||
+            text[i + 1] == L'\n' || (c >= 0xD800 && c <= 0xDBFF))
+            continue;
+        size_t blank = out.size();
+        while (blank > line && !IsPaneBlank(out[blank - 1])) --blank;
+        if (blank > line) {
+            out.replace(blank - 1, 1, L"\r\n");
+            line = blank + 1;
+        } else {
+            out += L"\r\n";
+            line = out.size();
+        }
+    }
+    if (kept < text.size()) {
+        if (!out.empty() && out.back() != L'\n') out += L"\r\n";
+        out += L"\r\n[The text goes on for " + std::to_wstring(text.size() - kept) +
+               L" more characters, not shown here.]";
+    }
+    return out;
+}
+
+std::wstring BoundedCellText(std::wstring_view line) {
+    const size_t kept = CutAt(line, kPreviewCellMaxChars);
+    std::wstring out(line.substr(0, kept));
+    if (kept < line.size()) out += L'\u2026';
+    return out;
+}
+
 std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes) {
     if (stage != TFetchStage::Receiving) return "Connecting...";
     return "Downloading: " + KiB(bodyBytes) + " received...";

@@ -506,6 +506,66 @@ TEST_F(PreviewRead, AUtf16DocumentThatCannotBeReadSaysItWasReadAsUtf16) {
     }
 }
 
+std::vector<std::wstring> PaneLines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(L"\r\n", start);
+        lines.push_back(text.substr(start, end == std::wstring::npos ? end : end - start));
+        if (end == std::wstring::npos) return lines;
+        start = end + 2;
+    }
+}
+
+// What the pane is given: short text as it is; a long paragraph broken at
+// its blanks, a run without blanks at the bound, never inside a surrogate
+// pair; a text beyond the bound cut, with a line that says how much is left.
+TEST(PreviewBounds, ThePaneGetsTheFirstCharactersInLinesTheControlCanWrap) {
+    const std::wstring shortText = L"Title\r\n\r\nA paragraph.\r\nAnother one.";
+    EXPECT_EQ(BoundedPaneText(shortText), shortText);
+
+    std::wstring words;
+    while (words.size() < 1000000) words += L"word" + std::to_wstring(words.size() % 97) + L" ";
+    const std::wstring pane = BoundedPaneText(words);
+    const std::vector<std::wstring> lines = PaneLines(pane);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), L"[The text goes on for " + std::to_wstring(words.size() - kPreviewPaneMaxChars) +
+                                L" more characters, not shown here.]");
+    EXPECT_EQ(lines[lines.size() - 2], L"");
+    std::wstring joined;
+    for (size_t i = 0; i + 2 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), kPreviewPaneMaxLine);
+        if (i + 3 < lines.size()) {
+            EXPECT_GT(lines[i].size(), kPreviewPaneMaxLine - 10);
+        }
+        joined += lines[i] + (i + 3 < lines.size() ? L" " : L"");
+    }
+    EXPECT_EQ(joined, words.substr(0, kPreviewPaneMaxChars));  // only blanks became line breaks
+
+    const std::wstring run(2500, L'x');
+    EXPECT_EQ(PaneLines(BoundedPaneText(L"Link\r\n" + run)),
+              (std::vector<std::wstring>{L"Link", run.substr(0, 1000), run.substr(0, 1000), run.substr(0, 500)}));
+    EXPECT_EQ(BoundedPaneText(run.substr(0, 1000) + L"\r\nnext"), run.substr(0, 1000) + L"\r\nnext");
+
+    // Surrogate pairs (as UTF-16 units) across the line bound and the cut.
+    std::wstring pairs = L"x";
+    while (pairs.size() < kPreviewPaneMaxChars + 10) pairs += L"\xD83D\xDE00";
+    for (const std::wstring& line : PaneLines(BoundedPaneText(pairs))) {
+        if (line.empty()) continue;
+        EXPECT_FALSE(line.back() >= 0xD800 && line.back() <= 0xDBFF);
+        EXPECT_FALSE(line.front() >= 0xDC00 && line.front() <= 0xDFFF);
+    }
+}
+
+TEST(PreviewBounds, ACellGetsTheFirstCharactersAndAnEllipsis) {
+    const std::wstring line(kPreviewCellMaxChars, L'a');
+    EXPECT_EQ(BoundedCellText(line), line);
+    EXPECT_EQ(BoundedCellText(line + L"b"), line + L"\u2026");
+    EXPECT_EQ(BoundedCellText(std::wstring(1000000, L'c')), std::wstring(kPreviewCellMaxChars, L'c') + L"\u2026");
+    const std::wstring pair = line.substr(1) + L"\xD83D\xDE00";
+    EXPECT_EQ(BoundedCellText(pair), line.substr(1) + L"\u2026");
+    EXPECT_EQ(BoundedCellText(L""), L"");
+}
+
 TEST_F(PreviewRead, TheDecodingTravelsWithTheUndecodedText) {
     const TPreviewContent c = Read("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
                                    "<rss><channel><title>\xCF\xF0\xE8\xE2\xE5\xF2</title></channel></rss>");
