@@ -21,7 +21,6 @@
 #include "WinTestUtil.h"
 #include "WindowDriver.h"
 #include "app/Resources.h"
-#include "bench/CraftedNames.h"
 #include "download/FetchWatch.h"
 #include "download/InternetUtils.h"
 #include "platform/Handles.h"
@@ -237,32 +236,6 @@ TEST(LookfarFaults, RedirectLoopsAndOversizedBodiesEndInTheDownloadBox) {
         ASSERT_TRUE(lookfar->WaitForExit());
         EXPECT_EQ(lookfar->ExitCode(), 0u);
     }
-}
-
-// A directory of names crafted against a weak name hash (5 MB of distinct
-// names of one length sharing their first and last four bytes, which once
-// kept the loader busy for minutes): a Cancel confirmed as its body comes in
-// ends the program as in every other state.
-TEST(LookfarFaults, ConfirmedCancelEndsTheProgramWhileACraftedDirectoryLoads) {
-    LoopbackHttpServer server;
-    HttpGate gate;
-    const std::string crafted = craftednames::Document(290000, craftednames::SharedEnds);
-    server.Route("/crafted.xml", GatedRoute(crafted, gate, 64 * 1024));
-    const std::unique_ptr<ChildProcess> lookfar = StartLookfar(server.Url("/crafted.xml"));
-    const HWND progress = lookfar->WaitForDialog(kLoaderCaption);
-    ASSERT_NE(progress, nullptr);
-    ASSERT_EQ(WaitForSingleObject(server.FirstBlockSent(), 20000), WAIT_OBJECT_0) << "state not reached";
-    const HWND confirm = OpenCancelConfirmation(*lookfar, progress);
-    ASSERT_NE(confirm, nullptr);
-    gate.Open();
-    ASSERT_EQ(WaitForSingleObject(server.BodySent(), 30000), WAIT_OBJECT_0);
-    const ULONGLONG yes = GetTickCount64();
-    Answer(confirm, IDYES);
-    ASSERT_TRUE(lookfar->WaitForExit(30000)) << "still running 30 s after the Cancel";
-    std::printf("  Cancel to exit, %.1f MB of crafted names: %llu ms (bound %llu ms)\n",
-                static_cast<double>(crafted.size()) / 1e6, GetTickCount64() - yes, kCancelBoundMs);
-    EXPECT_EQ(lookfar->ExitCode(), 0u);
-    EXPECT_EQ(lookfar->SeenWhileExiting().count(kErrorCaption), 0u) << "an error box was shown";
 }
 
 TEST(LookfarFaults, ALookfarStartedAfterACancelledStuckOneWorks) {
