@@ -128,9 +128,11 @@ private:
     // the answer there).
     TLoadedName* Name(std::string_view Text, TLoadedName** Hint);
     TLoadedName* LookUp(std::string_view Text);
-    // Puts Name in Table near its slot; false when that is too far.
-    bool Place(std::vector<TLoadedName*>& Table, TLoadedName* Name) const;
-    void Rehash(size_t Size, TLoadedName* New);
+    // Puts Name, of that hash, in Table near its slot; false when that is
+    // too far.
+    static bool Place(std::vector<TLoadedName*>& Table, std::vector<uint64_t>& Hashes, TLoadedName* Name,
+                      uint64_t Hash);
+    void Rehash(size_t Size, TLoadedName* New, uint64_t NewHash);
     // The first "&" of Raw (nullptr: none), looked for unless Amp tells.
     static const char* FirstAmp(std::string_view Raw, const char* Amp);
     // The bytes as a TNodeString in the arena, with the five predefined
@@ -150,6 +152,7 @@ private:
     // The name table: open addressing, a power of two in size, hashed under
     // a key of this load's own.
     std::vector<TLoadedName*> table_;
+    std::vector<uint64_t> hashes_;  // of table_'s names, under key_
     size_t names_ = 0;
     TNameKey key_;
     // The attributes of the current start tag.

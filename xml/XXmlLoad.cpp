@@ -137,7 +137,11 @@ bool SameName(const std::string& Name, std::string_view Text) {
 }  // namespace
 
 TNodeBuilder::TNodeBuilder(TNodeArena& Arena, bool PreserveWhiteSpace)
-    : arena_(Arena), preserveWhiteSpace_(PreserveWhiteSpace), table_(256, nullptr), key_(NewNameKey()) {}
+    : arena_(Arena),
+      preserveWhiteSpace_(PreserveWhiteSpace),
+      table_(256, nullptr),
+      hashes_(256, 0),
+      key_(NewNameKey()) {}
 
 // Names are resolved once per load: every element named "item" points to one
 // name, so that the tree holds each distinct name once and a repeated
@@ -153,35 +157,41 @@ inline TLoadedName* TNodeBuilder::Name(std::string_view Text, TLoadedName** Hint
 // walk that long without it means the name is new.
 TLoadedName* TNodeBuilder::LookUp(std::string_view Text) {
     const size_t mask = table_.size() - 1;
-    size_t i = NameHash(Text, key_) & mask;
+    const uint64_t hash = NameHash(Text, key_);
+    size_t i = hash & mask;
     for (size_t walked = 0; table_[i] && walked < kMaxNameProbe; i = (i + 1) & mask, ++walked)
-        if (SameName(table_[i]->text, Text)) return table_[i];
+        if (hashes_[i] == hash && SameName(table_[i]->text, Text)) return table_[i];
     TLoadedName* name = arena_.NewName(Text);
     ++names_;
-    if (names_ * 2 > table_.size() || !Place(table_, name)) Rehash(table_.size() * 2, name);
+    if (names_ * 2 > table_.size() || !Place(table_, hashes_, name, hash)) Rehash(table_.size() * 2, name, hash);
     return name;
 }
 
-bool TNodeBuilder::Place(std::vector<TLoadedName*>& Table, TLoadedName* Name) const {
+bool TNodeBuilder::Place(std::vector<TLoadedName*>& Table, std::vector<uint64_t>& Hashes, TLoadedName* Name,
+                         uint64_t Hash) {
     const size_t mask = Table.size() - 1;
-    size_t i = NameHash(Name->text, key_) & mask;
+    size_t i = Hash & mask;
     for (size_t walked = 0; Table[i]; i = (i + 1) & mask)
         if (++walked > kMaxNameProbe) return false;
     Table[i] = Name;
+    Hashes[i] = Hash;
     return true;
 }
 
-// The table at Size slots or more, holding its names and New (which may be
-// in it already): a table where some name would sit too far from its slot is
-// made again twice as large, with a new key.
-void TNodeBuilder::Rehash(size_t Size, TLoadedName* New) {
-    for (;; Size *= 2, key_ = NewNameKey()) {
+// The table at Size slots or more, holding its names and New: a table where
+// some name would sit too far from its slot is made again twice as large,
+// with a new key.
+void TNodeBuilder::Rehash(size_t Size, TLoadedName* New, uint64_t NewHash) {
+    for (bool sameKey = true;; Size *= 2, key_ = NewNameKey(), sameKey = false) {
         std::vector<TLoadedName*> grown(Size, nullptr);
+        std::vector<uint64_t> hashes(Size, 0);
         bool placed = true;
-        for (TLoadedName* n : table_)
-            if (n && n != New && !(placed = Place(grown, n))) break;
-        if (placed && Place(grown, New)) {
+        for (size_t j = 0; j < table_.size() && placed; ++j)
+            if (TLoadedName* n = table_[j])
+                placed = Place(grown, hashes, n, sameKey ? hashes_[j] : NameHash(n->text, key_));
+        if (placed && Place(grown, hashes, New, sameKey ? NewHash : NameHash(New->text, key_))) {
             table_.swap(grown);
+            hashes_.swap(hashes);
             return;
         }
     }
