@@ -228,28 +228,28 @@ bool IsPaneBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 std::wstring BoundedPaneText(std::wstring_view text) {
     const size_t kept = CutAt(text, kPreviewPaneMaxChars);
     std::wstring out;
-    out.reserve(kept + kept / kPreviewPaneMaxLine * 2 + 100);
+    out.reserve(kept + kept / kPreviewPaneMaxRun * 2 + 100);
     size_t line = 0;  // where the line being copied starts in `out`
+    size_t run = 0;   // where its run without blanks starts
     for (size_t i = 0; i < kept; ++i) {
         const wchar_t c = text[i];
         out.push_back(c);
-        if (c == L'\n') {
-            line = out.size();
+        if (c == L'\n' || IsPaneBlank(c)) {
+            run = out.size();
+            if (c == L'\n') line = run;
             continue;
         }
-        // A full line that goes on gets a line break: at its last blank, or
-        // here (after a whole surrogate pair).
-        if (out.size() - line < kPreviewPaneMaxLine || i + 1 == kept || text[i + 1] == L'\r' ||
-            text[i + 1] == L'\n' || (c >= 0xD800 && c <= 0xDBFF))
-            continue;
-        size_t blank = out.size();
-        while (blank > line && !IsPaneBlank(out[blank - 1])) --blank;
-        if (blank > line) {
-            out.replace(blank - 1, 1, L"\r\n");
-            line = blank + 1;
-        } else {
+        // A full run or line that goes on gets a line break (after a whole
+        // surrogate pair): a run right here, a line at its last blank, which
+        // lies within a run's length of the bound.
+        const wchar_t next = i + 1 < kept ? text[i + 1] : L'\n';
+        if (next == L'\r' || next == L'\n' || IsPaneBlank(next) || (c >= 0xD800 && c <= 0xDBFF)) continue;
+        if (out.size() - run >= kPreviewPaneMaxRun) {
             out += L"\r\n";
-            line = out.size();
+            line = run = out.size();
+        } else if (out.size() - line >= kPreviewPaneMaxLine) {
+            out.replace(run - 1, 1, L"\r\n");
+            line = run = run + 1;
         }
     }
     if (kept < text.size()) {

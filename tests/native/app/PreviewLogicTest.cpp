@@ -516,12 +516,16 @@ std::vector<std::wstring> PaneLines(const std::wstring& text) {
     }
 }
 
-// What the pane is given: short text as it is; a long paragraph broken at
-// its blanks, a run without blanks at the bound, never inside a surrogate
-// pair; a text beyond the bound cut, with a line that says how much is left.
+// What the pane is given: short text and paragraphs of prose as they are; a
+// paragraph beyond the line bound broken at its blanks, a run without blanks
+// at the run bound, never inside a surrogate pair; a text beyond the bound
+// cut, with a line that says how much is left.
 TEST(PreviewBounds, ThePaneGetsTheFirstCharactersInLinesTheControlCanWrap) {
     const std::wstring shortText = L"Title\r\n\r\nA paragraph.\r\nAnother one.";
     EXPECT_EQ(BoundedPaneText(shortText), shortText);
+    std::wstring article = L"Long read\r\n\r\n";
+    for (int i = 0; i < 250; ++i) article += L"Sentence " + std::to_wstring(i) + L" of a long article. ";
+    EXPECT_EQ(BoundedPaneText(article), article);  // a long paragraph of prose stays whole
 
     std::wstring words;
     while (words.size() < 1000000) words += L"word" + std::to_wstring(words.size() % 97) + L" ";
