@@ -59,6 +59,12 @@ void RunMain() {
             },
             {&wake, 1});
     }
+    // Cancelled while our thread builds or parses the directory, and past the
+    // stop's grace: it may still be using the parser registries, which the
+    // modules' end would free under it. The Cancel ends the program anyway;
+    // ending the process here ends that thread with it, and leaves nothing
+    // behind (every handle is the process's, every saved value is saved).
+    if (downloader->Cancelled && downloader->WorkLeftRunning()) TerminateProcess(GetCurrentProcess(), 0);
     const TMainAction action =
         DecideMainAction(downloader->Failed, downloader->Parser != nullptr, downloader->Cancelled);
     TFeedsParser* const parser = downloader->Parser;

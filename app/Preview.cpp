@@ -352,10 +352,12 @@ void TfrmPreview::LoadingEnded() {
 void TfrmPreview::ShowChannel(const TPreviewContent& content) {
     titleText_ = Wide(SingleLine(DecodeReferences(content.Title)));
     const std::wstring title = titleText_.empty() ? platform::Widen(title_) : titleText_;
-    SetTextW(Item(IDC_PVTITLE), title);
+    // Every control is given a bounded text (see BoundedPaneText): the
+    // channel may hold megabytes in one field.
+    SetTextW(Item(IDC_PVTITLE), BoundedCellText(title));
     const std::string description = HtmlToText(content.Description);
-    SetTextW(Item(IDC_PVDESCRIPTION), Wide(SingleLine(description)));
-    channelText_ = PaneText(title, {}, Wide(SingleLine(content.Link)), description);
+    SetTextW(Item(IDC_PVDESCRIPTION), BoundedCellText(Wide(SingleLine(description))));
+    channelText_ = BoundedPaneText(PaneText(title, {}, Wide(SingleLine(content.Link)), description));
 
     std::vector<TPreviewRow> rows;
     rows.reserve(content.Items.size());
@@ -364,12 +366,15 @@ void TfrmPreview::ShowChannel(const TPreviewContent& content) {
         const std::string& link = item.Link;
         const std::string text = HtmlToText(item.Description);
         TPreviewRow row;
-        row.Title = Wide(SingleLine(content.TitlesAreMarkup ? HtmlToText(itemTitle) : DecodeReferences(itemTitle)));
-        row.Description = Wide(SingleLine(text));
+        const std::wstring fullTitle =
+            Wide(SingleLine(content.TitlesAreMarkup ? HtmlToText(itemTitle) : DecodeReferences(itemTitle)));
+        const std::wstring fullLinkCell = Wide(SingleLine(link));
+        row.Title = BoundedCellText(fullTitle);
+        row.Description = BoundedCellText(Wide(SingleLine(text)));
         row.Date = DateText(item.Date, DATE_SHORTDATE);
         row.Link = Wide(link);
-        row.LinkCell = Wide(SingleLine(link));
-        row.Text = PaneText(row.Title, DateText(item.Date, DATE_LONGDATE), row.LinkCell, text);
+        row.LinkCell = BoundedCellText(fullLinkCell);
+        row.Text = BoundedPaneText(PaneText(fullTitle, DateText(item.Date, DATE_LONGDATE), fullLinkCell, text));
         row.When = item.Date;
         rows.push_back(std::move(row));
     }

@@ -117,6 +117,67 @@ std::string BrokenChannelText(std::string_view format) {
     return "The document is a " + std::string(format) + " channel, but its content could not be read.";
 }
 
+std::string Utf16FailureText(std::string_view failure, bool bigEndian) {
+    return std::string(failure) + " It was read as UTF-16 (" + (bigEndian ? "big" : "little") +
+           "-endian), as its first bytes ask, and could not be read as such.";
+}
+
+namespace {
+
+// Where to cut `text` at or before `at` without splitting a surrogate pair.
+size_t CutAt(std::wstring_view text, size_t at) {
+    if (at >= text.size()) return text.size();
+    if (at > 0 && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 && text[at] <= 0xDFFF)
+        return at - 1;
+    return at;
+}
+
+bool IsPaneBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+}  // namespace
+
+std::wstring BoundedPaneText(std::wstring_view text) {
+    const size_t kept = CutAt(text, kPreviewPaneMaxChars);
+    std::wstring out;
+    out.reserve(kept + kept / kPreviewPaneMaxRun * 2 + 100);
+    size_t line = 0;  // where the line being copied starts in `out`
+    size_t run = 0;   // where its run without blanks starts
+    for (size_t i = 0; i < kept; ++i) {
+        const wchar_t c = text[i];
+        out.push_back(c);
+        if (c == L'\n' || IsPaneBlank(c)) {
+            run = out.size();
+            if (c == L'\n') line = run;
+            continue;
+        }
+        // A full run or line that goes on gets a line break (after a whole
+        // surrogate pair): a run right here, a line at its last blank, which
+        // lies within a run's length of the bound.
+        const wchar_t next = i + 1 < kept ? text[i + 1] : L'\n';
+        if (next == L'\r' || next == L'\n' || IsPaneBlank(next) || (c >= 0xD800 && c <= 0xDBFF)) continue;
+        if (out.size() - run >= kPreviewPaneMaxRun) {
+            out += L"\r\n";
+            line = run = out.size();
+        } else if (out.size() - line >= kPreviewPaneMaxLine) {
+            out.replace(run - 1, 1, L"\r\n");
+            line = run = run + 1;
+        }
+    }
+    if (kept < text.size()) {
+        if (!out.empty() && out.back() != L'\n') out += L"\r\n";
+        out += L"\r\n[The text goes on for " + std::to_wstring(text.size() - kept) +
+               L" more characters, not shown here.]";
+    }
+    return out;
+}
+
+std::wstring BoundedCellText(std::wstring_view line) {
+    const size_t kept = CutAt(line, kPreviewCellMaxChars);
+    std::wstring out(line.substr(0, kept));
+    if (kept < line.size()) out += L'\u2026';
+    return out;
+}
+
 std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes) {
     if (stage != TFetchStage::Receiving) return "Connecting...";
     return "Downloading: " + KiB(bodyBytes) + " received...";
@@ -140,6 +201,10 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
     // another encoding may hold "<" or "&" inside a character.
     TDecodedText decoded = DecodeText(bytes, charsets);
     c.Decoding = decoded.Decoding;
+    const auto failed = [&c](std::string failure) {
+        c.Failure = c.Decoding.Utf16 ? Utf16FailureText(failure, c.Decoding.BigEndian) : std::move(failure);
+        return c;
+    };
     TMemoryStream converted;
     TMemoryStream* source = &body;
     if (decoded.Converted) {
@@ -155,17 +220,14 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
         throw;
     } catch (const EXmlError& e) {
         // The offset is the document's, not the converted text's.
-        c.Failure = MalformedText(XmlMessageInEnglish(e.what()), BodyOffsetOf(decoded, bytes, charsets, e.Offset));
-        return c;
+        return failed(MalformedText(XmlMessageInEnglish(e.what()), BodyOffsetOf(decoded, bytes, charsets, e.Offset)));
     } catch (const std::exception&) {
-        c.Failure = MalformedText(XmlMessageInEnglish({}), -1);
-        return c;
+        return failed(MalformedText(XmlMessageInEnglish({}), -1));
     }
     TChannelParser* parser = FindChannelParser(*doc);
     if (!parser) {
         const TXmlDElement* root = doc->documentElement();
-        c.Failure = NotAChannelText(root ? std::string_view(root->nodeName()) : std::string_view());
-        return c;
+        return failed(NotAChannelText(root ? std::string_view(root->nodeName()) : std::string_view()));
     }
     c.Format = parser->FormatName();
     c.TitlesAreMarkup = parser->TitlesAreMarkup();
@@ -181,8 +243,7 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
         parser->ParseWith(*doc, [&dates](const TChannelItemSource& item) { dates.push_back(item.Date()); });
     doc.Dispose();
     if (!parsed) {
-        c.Failure = BrokenChannelText(c.Format);
-        return c;
+        return failed(BrokenChannelText(c.Format));
     }
     c.Title = parser->Title;
     c.Description = parser->Description;

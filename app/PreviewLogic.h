@@ -31,8 +31,38 @@ std::string NotAChannelText(std::string_view rootName);
 std::string MalformedText(std::string_view englishMessage, int64_t offset);
 // A document of a known format whose parser gave up on it.
 std::string BrokenChannelText(std::string_view format);
+// Any of the three above for a document read as UTF-16: the failure, then
+// that the document was read as UTF-16 (the cause to look at first, as the
+// toolkit read it converted, and its offsets point nowhere in the document).
+std::string Utf16FailureText(std::string_view failure, bool bigEndian);
 // The preview's status while it fetches.
 std::string FetchProgressText(TFetchStage stage, int64_t bodyBytes);
+
+// What the window's controls are given. Wine's edit control takes time that
+// grows with the square of a paragraph's length, and twice as much in a run
+// without blanks (100,000 characters in one paragraph took 8 to 21 s; 40,000
+// in lines of 1,000, 0.05 s), and the list and the static texts pay for
+// every character too, while a person reads the first tens of thousands: the
+// pane is given the first kPreviewPaneMaxChars characters, with no run
+// without blanks longer than kPreviewPaneMaxRun and no line longer than
+// kPreviewPaneMaxLine, and a cell or a heading the first
+// kPreviewCellMaxChars. Characters are UTF-16 units on Windows; a pair of
+// surrogates is never split.
+inline constexpr size_t kPreviewPaneMaxChars = 30000;
+inline constexpr size_t kPreviewPaneMaxRun = 1000;
+inline constexpr size_t kPreviewPaneMaxLine = 8000;
+inline constexpr size_t kPreviewCellMaxChars = 260;
+
+// The pane's text (lines ending in CR LF, or LF), bounded: cut after
+// kPreviewPaneMaxChars characters, and then said to be so on a line of its
+// own ("[The text goes on for N more characters, not shown here.]"); a run
+// without blanks broken by a line break after every kPreviewPaneMaxRun
+// characters, and a line longer than kPreviewPaneMaxLine at its last blank
+// before the bound (the blank becomes the line break).
+std::wstring BoundedPaneText(std::wstring_view text);
+// A single line for a list cell or a heading: cut after kPreviewCellMaxChars
+// characters, with an ellipsis ("\u2026") to say so.
+std::wstring BoundedCellText(std::wstring_view line);
 
 // One item as the preview lists it, its text in UTF-8 as the document gives
 // it (HTML and references not yet made text).

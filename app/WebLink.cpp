@@ -8,6 +8,9 @@
 
 #include "platform/Com.h"
 
+#include <algorithm>
+#include <cwchar>
+
 namespace {
 
 // Windows' IDNA conversion (punycode labels). The answer is checked as any
@@ -50,8 +53,35 @@ bool SystemReadsAlike(const TWebLink& link) {
            WithoutBrackets(hostText) == WithoutBrackets(link.Host);
 }
 
+namespace {
+
+// The command line registered to open `scheme` links, as written (with its
+// "%1"); "" when there is none.
+std::wstring HandlerCommand(const wchar_t* scheme) {
+    DWORD n = 0;
+    if (AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_COMMAND, scheme, L"open", nullptr, &n) != S_FALSE || n == 0)
+        return {};
+    std::wstring command(n, L'\0');
+    if (FAILED(AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_COMMAND, scheme, L"open", command.data(), &n))) return {};
+    command.resize(wcslen(command.c_str()));
+    return command;
+}
+
+}  // namespace
+
+size_t ShellLinkLimit(bool https) {
+    const size_t command = HandlerCommand(https ? L"https" : L"http").size();
+    return std::min(kMaxShellLinkLength, command < kMaxShellCommandLength ? kMaxShellCommandLength - command : 0);
+}
+
 TWebLink OpenableWebLink(std::wstring_view link) {
     TWebLink web = SafeWebLink(link, HostToAscii);
+    if (const size_t limit = ShellLinkLimit(web.Https); web.Url.size() > limit) {
+        web = TWebLink{};
+        web.Refusal = "the link is longer than " + std::to_string(limit) +
+                      " characters, more than the system's shell hands over whole";
+        return web;
+    }
     if (!web.Url.empty() && !SystemReadsAlike(web)) {
         web = TWebLink{};
         web.Refusal = "Windows reads the link's address differently";

@@ -8,10 +8,25 @@
 
 #include "text/SafeWebLink.h"
 
+// The longest link handed to the shell, and the longest command line it
+// may make of the link and the browser's registered command together.
+// Wine's shell, building and quoting that command line, hands the browser an
+// empty link once the two pass about 1,023 characters, and dies of links of
+// 991 and more (the whole program with it); Windows' shell hands on what
+// its URL functions accept. The margins leave room for what the shell adds.
+inline constexpr size_t kMaxShellLinkLength = 900;
+inline constexpr size_t kMaxShellCommandLength = 1000;
+
+// The longest http (or https) link handed to the shell with the browser
+// registered now: kMaxShellLinkLength, or less when the browser's command
+// line is long.
+size_t ShellLinkLimit(bool https);
+
 // The form in which the preview opens `link`, or why it does not: the safe
 // form, with a host beyond ASCII converted by IdnToAscii, then read by
 // Windows' URL parser (CreateUri), which must find the same scheme, host and
-// port, and no user name. A link the two read differently is refused.
+// port, and no user name. A link the two read differently is refused, and so
+// is one longer than ShellLinkLimit.
 TWebLink OpenableWebLink(std::wstring_view link);
 
 // Whether CreateUri reads `link.Url` as an http or https URL with link's

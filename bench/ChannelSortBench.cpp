@@ -1,11 +1,16 @@
 // SortChannelRecList on 100,000 generated channels, by each column and
 // direction, against std::sort with the same comparator. Prints the median of
 // several runs and the ratio; every run sorts a fresh copy of the same list.
+// Then the same sort on an order built to defeat its middle pivot, against
+// the same keys shuffled (`channel_sort_bench [CHANNELS]`, default 160000).
 #include "news/XMLNews.h"
+
+#include "bench/SortAdversary.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,7 +58,44 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+// Titles of zero-padded numbers sort as the numbers do.
+void FillKeys(TChannelRecList& list, const std::vector<int>& keys) {
+    list.Clear();
+    for (const int k : keys) {
+        char title[16];
+        std::snprintf(title, sizeof title, "%09d", k);
+        auto r = NewChannelRec();
+        r->Title = title;
+        list.Add(std::move(r));
+    }
+}
+
+// The crafted order against the same keys shuffled: the median of three
+// sorts of each, and their ratio.
+void CraftedOrder(int n) {
+    using clock = std::chrono::steady_clock;
+    const std::vector<int> crafted = sortadversary::MiddlePivotKillerKeys(n);
+    std::vector<int> shuffled = crafted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    auto time = [&](const std::vector<int>& keys) {
+        std::vector<double> ms;
+        TChannelRecList list;
+        for (int run = 0; run < 3; ++run) {
+            FillKeys(list, keys);
+            const auto t0 = clock::now();
+            SortChannelRecList(list, 0, false);
+            ms.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count());
+        }
+        return Median(ms);
+    };
+    const double s = time(shuffled), c = time(crafted);
+    std::printf("\nSort of %d channels by title, median of 3 runs\n", n);
+    std::printf("%-18s %14s %14s %8s\n", "order", "crafted (ms)", "shuffled (ms)", "ratio");
+    std::printf("%-18s %14.2f %14.2f %8.2f\n", "middle-pivot killer", c, s, c / s);
+}
+
+int main(int argc, char** argv) {
+    const int crafted = argc > 1 ? std::atoi(argv[1]) : 160000;
     using clock = std::chrono::steady_clock;
     const std::vector<TChannelRec> channels = Generate();
     struct TCase {
@@ -89,5 +131,6 @@ int main() {
         const double a = Median(ours), b = Median(theirs);
         std::printf("%-18s %14.2f %14.2f %8.2f\n", c.name, a, b, a / b);
     }
+    if (crafted > 1) CraftedOrder(crafted);
     return 0;
 }

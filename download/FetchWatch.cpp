@@ -29,7 +29,10 @@ bool TFetchWatch::Abandon() noexcept {
 }
 
 TFetchVerdict TFetchWatch::Check(bool stopSet, uint64_t now) noexcept {
-    if (state_.load() != TWorkState::Fetching) return TFetchVerdict::Wait;
+    const TWorkState state = state_.load();
+    // At work, no time limit counts (the size limit bounds the work), but a
+    // stop still does: the user's Cancel is kept whatever the work is doing.
+    if (state != TWorkState::Fetching && (state != TWorkState::Working || !stopSet)) return TFetchVerdict::Wait;
     // Once a stop is up, only its grace counts: the user asked to end, and
     // a time limit passing meanwhile must not turn that into an error box.
     if (stopSet) {

@@ -97,6 +97,7 @@ public:
     int64_t BodyBytes() const noexcept { return bodyBytes_.load(); }
     // What to do at `now`, with `stopSet` telling whether the stop signal is
     // up. It remembers when it first saw the stop (watcher's thread only).
+    // While the worker is at work only a stop counts, after its grace.
     TFetchVerdict Check(bool stopSet, uint64_t now) noexcept;
     // Gives the fetch up: true when the worker was still fetching (it will
     // find out, and the outcome is the watcher's); false when it has left the

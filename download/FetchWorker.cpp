@@ -73,7 +73,18 @@ TFetchLook TFetchWorker::Poll() {
     // Where it stood before the verdict, which may close the fetch.
     TFetchLook look = Now();
     const TFetchVerdict verdict = c.Check(c.Stopped(), FetchTick());
-    if (verdict == TFetchVerdict::Wait || !c.Abandon()) return look;
+    if (verdict == TFetchVerdict::Wait) return look;
+    if (!c.Abandon()) {
+        // At work past a stop's grace: the work goes on alone and keeps its
+        // handles and whatever it uses; the watcher's holder ends the
+        // process rather than free that (see WorkLeftRunning).
+        if (verdict != TFetchVerdict::Stopped || c.State() != TWorkState::Working) return look;
+        workLeftRunning_ = true;
+        thread_.Abandon();
+        look.End = end_ = TFetchLook::TEnd::GivenUp;
+        look.Verdict = verdict_ = verdict;
+        return look;
+    }
     c.CloseHandles();
     thread_.Abandon();
     look.End = end_ = TFetchLook::TEnd::GivenUp;

@@ -15,9 +15,13 @@
 //  - A look gives the fetch up when a time limit has passed or a stop has
 //    gone unnoticed for the grace time, and then closes the fetch's WinInet
 //    handles (which ends a blocked call on Windows; under Wine the call ends
-//    when the server lets it). Only a worker still fetching is given up: one
-//    at work touches shared objects (the parser registry), so it is waited
-//    for; the size limit keeps that short.
+//    when the server lets it). Only a worker still fetching is given up
+//    for a time limit: one at work touches shared objects (the parser
+//    registry), so it is waited for; the size limit keeps that short. A stop
+//    unnoticed past its grace gives up a worker at work too, and leaves it
+//    at work (WorkLeftRunning): the objects it uses must then outlive it,
+//    which the holder ensures by ending the process rather than freeing
+//    them (the directory download's Cancel ends the program anyway).
 //  - Everything the worker touches lives in a state it co-owns with this
 //    object. A worker that wakes after being given up, or after this object
 //    has gone, finds its fetch abandoned and returns touching nothing else.
@@ -125,6 +129,9 @@ public:
     // True when the thread was left to itself (given up, or left after its
     // results were written); the destructor does not wait for it then.
     bool Abandoned() const noexcept { return thread_.Abandoned(); }
+    // True when a look gave the fetch up for a stop while the worker was at
+    // work: the thread may still be using the shared objects its work uses.
+    bool WorkLeftRunning() const noexcept { return workLeftRunning_; }
     // Waits up to timeoutMs for the thread itself to end.
     bool WaitFor(DWORD timeoutMs = INFINITE) { return thread_.WaitFor(timeoutMs); }
     // For a test that checks all is let go: the state the worker co-owns
@@ -146,4 +153,5 @@ private:
     platform::TThread thread_;
     TFetchLook::TEnd end_ = TFetchLook::TEnd::Running;
     TFetchVerdict verdict_ = TFetchVerdict::Wait;
+    bool workLeftRunning_ = false;
 };

@@ -51,6 +51,9 @@ public:
     bool WaitFor(DWORD timeoutMs = INFINITE);
     // True once the thread was left to itself.
     bool Abandoned() const noexcept { return worker_.Abandoned(); }
+    // True when a stop gave the wait up while the thread was building or
+    // parsing the directory: it may still be using the parser registries.
+    bool WorkLeftRunning() const noexcept { return worker_.WorkLeftRunning(); }
     // Why the fetch was given up, or Wait when the thread finished it.
     TFetchVerdict GaveUp() const noexcept { return gaveUp_; }
     // Where the fetch stands.

@@ -1,5 +1,7 @@
 #include "news/XMLNews.h"
 
+#include <algorithm>
+
 #include "news/ChannelFormats.h"
 #include "news/DirectoryFormats.h"
 #include "news/NewsDom.h"
@@ -144,12 +146,33 @@ int CompareFolded(const std::string& a, const std::string& b) noexcept {
 
 using TCompare = int (*)(const TChannelRec&, const TChannelRec&) noexcept;
 
+// Past this many levels of partitions a range is sorted by the heap sort:
+// twice the depth a balanced quicksort reaches, so an ordinary order never
+// gets there, and an order built to make every middle pivot a bad one still
+// sorts in n log n.
+std::ptrdiff_t DepthLimit(std::ptrdiff_t n) {
+    std::ptrdiff_t depth = 0;
+    for (; n > 1; n >>= 1) depth += 2;
+    return depth;
+}
+
+void HeapSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, TCompare cmp) {
+    const auto first = a.begin() + lo;
+    const auto last = a.begin() + hi + 1;
+    const auto less = [cmp](const TChannelRec* x, const TChannelRec* y) { return cmp(*x, *y) < 0; };
+    std::make_heap(first, last, less);
+    std::sort_heap(first, last, less);
+}
+
 // Quicksort with the middle element as pivot (Hoare partition). The smaller
 // part is sorted by recursion and the larger one by the loop, so the stack
 // stays logarithmic whatever the input; the parts are disjoint, so the order
-// in which they are sorted does not change the result.
-void QuickSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, TCompare cmp) {
+// in which they are sorted does not change the result. A range still
+// unsorted after `depth` partitions goes to the heap sort; keys that compare
+// equal may then come in another order, which the sort never promised.
+void QuickSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, TCompare cmp, std::ptrdiff_t depth) {
     while (lo < hi) {
+        if (depth-- == 0) return HeapSort(a, lo, hi, cmp);
         std::ptrdiff_t i = lo;
         std::ptrdiff_t j = hi;
         const TChannelRec* pivot = a[static_cast<std::size_t>(lo + (hi - lo) / 2)];
@@ -164,10 +187,10 @@ void QuickSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, 
         } while (i <= j);
         // Now lo..j and i..hi remain, each possibly empty.
         if (j - lo < hi - i) {
-            if (lo < j) QuickSort(a, lo, j, cmp);
+            if (lo < j) QuickSort(a, lo, j, cmp, depth);
             lo = i;
         } else {
-            if (i < hi) QuickSort(a, i, hi, cmp);
+            if (i < hi) QuickSort(a, i, hi, cmp, depth);
             hi = j;
         }
     }
@@ -190,5 +213,5 @@ void SortChannelRecList(TChannelRecList& list, std::uint8_t column, bool descend
         cmp = descending ? CompareTitleDesc : CompareTitleAsc;
     else
         cmp = descending ? CompareDescriptionDesc : CompareDescriptionAsc;
-    if (list.Count() > 1) QuickSort(list.Slots(), 0, list.Count() - 1, cmp);
+    if (list.Count() > 1) QuickSort(list.Slots(), 0, list.Count() - 1, cmp, DepthLimit(list.Count()));
 }

@@ -30,15 +30,22 @@ struct TDateParts {
 
 TItemDate Make(const TDateParts& p) {
     TItemDate d;
-    // The years Windows can show (from 1601) and four digits hold.
     if (p.year < 1601 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
         p.day > DaysInMonth(p.year, p.month) || p.hour > 23 || p.minute > 59 || p.second > 60)
         return d;
     const int second = std::min(p.second, 59);  // a leap second is shown as the one before
+    const int64_t instant =
+        DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) * 86400 +
+        p.hour * 3600 + p.minute * 60 + second - static_cast<int64_t>(p.offsetMinutes) * 60;
+    // The instants Windows can show (from 1601) and whose year four digits
+    // hold, in UTC: a zone's offset can carry the first minutes of 1601 back
+    // into 1600 and the last of 9999 on into 10000.
+    static const int64_t kFirst = DaysFromCivil(1601, 1, 1) * 86400;
+    static const int64_t kLast = DaysFromCivil(10000, 1, 1) * 86400 - 1;
+    if (instant < kFirst || instant > kLast) return d;
     d.Known = true;
     d.DayOnly = !p.hasTime;
-    d.Instant = DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) * 86400 +
-                p.hour * 3600 + p.minute * 60 + second - static_cast<int64_t>(p.offsetMinutes) * 60;
+    d.Instant = instant;
     return d;
 }
 

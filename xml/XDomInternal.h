@@ -87,6 +87,11 @@ struct TNodeAccess {
 std::string WriteXml(const TXmlDNode* Root);
 std::string ChildrenText(const TXmlDNode* Root);
 
+// The key of one load's name table.
+struct TNameKey {
+    uint64_t k0, k1;
+};
+
 // Makes the nodes of one load in its arena. Every node is appended as it is
 // made, with the list's reference as its only count; a text that is an
 // element's first child waits in the element in compact form, and an
@@ -123,6 +128,11 @@ private:
     // the answer there).
     TLoadedName* Name(std::string_view Text, TLoadedName** Hint);
     TLoadedName* LookUp(std::string_view Text);
+    // Puts Name, of that hash, in Table near its slot; false when that is
+    // too far.
+    static bool Place(std::vector<TLoadedName*>& Table, std::vector<uint64_t>& Hashes, TLoadedName* Name,
+                      uint64_t Hash);
+    void Rehash(size_t Size, TLoadedName* New, uint64_t NewHash);
     // The first "&" of Raw (nullptr: none), looked for unless Amp tells.
     static const char* FirstAmp(std::string_view Raw, const char* Amp);
     // The bytes as a TNodeString in the arena, with the five predefined
@@ -140,9 +150,12 @@ private:
 
     TNodeArena& arena_;
     bool preserveWhiteSpace_;
-    // The name table: open addressing, a power of two in size.
+    // The name table: open addressing, a power of two in size, hashed under
+    // a key of this load's own.
     std::vector<TLoadedName*> table_;
+    std::vector<uint64_t> hashes_;  // of table_'s names, under key_
     size_t names_ = 0;
+    TNameKey key_;
     // The attributes of the current start tag.
     std::vector<TPackedAttributes::TEntry> attributes_;
     uint64_t tag_ = 0;

@@ -2,7 +2,9 @@
 // driven token by token by the scanning core (XScan.h). A memory stream, what
 // Lookfar loads, is scanned in place; any other stream is read through
 // TXmlReader and its block reader. Both feed the same loader and builder.
+#include <atomic>
 #include <cstring>
+#include <random>
 #include <string>
 #include <typeinfo>
 
@@ -153,19 +155,64 @@ bool DeclaresUtf8(std::string_view Data) {
     return true;
 }
 
-// Names are short: their length and first and last four bytes tell them
-// apart well enough for a table of a few dozen.
-uint32_t NameHash(std::string_view Text) {
-    const size_t n = Text.size();
-    uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
-    if (n >= 4) {
-        h = (h ^ xmlscan::Load32(Text.data())) * 0x85EBCA6Bu;
-        h ^= xmlscan::Load32(Text.data() + n - 4);
-    } else {
-        for (char c : Text) h = h * 31 + static_cast<unsigned char>(c);
+// The name table's hash reads every byte of the name under a key of the
+// load's own (SipHash-1-3): a document cannot be written so that its names
+// fall on one slot, as it could when the hash read a few fixed bytes and
+// names of one length that share those bytes made every lookup walk them all.
+// Most names are found by the builder's hints and never hashed.
+inline uint64_t RotateLeft(uint64_t X, int B) { return (X << B) | (X >> (64 - B)); }
+
+struct TSipState {
+    uint64_t v0, v1, v2, v3;
+    void Round() {
+        v0 += v1; v1 = RotateLeft(v1, 13); v1 ^= v0; v0 = RotateLeft(v0, 32);
+        v2 += v3; v3 = RotateLeft(v3, 16); v3 ^= v2;
+        v0 += v3; v3 = RotateLeft(v3, 21); v3 ^= v0;
+        v2 += v1; v1 = RotateLeft(v1, 17); v1 ^= v2; v2 = RotateLeft(v2, 32);
     }
-    return h ^ (h >> 15);
+    void Absorb(uint64_t M) {
+        v3 ^= M;
+        Round();
+        v0 ^= M;
+    }
+};
+
+uint64_t NameHash(std::string_view Text, const TNameKey& Key) {
+    TSipState s{Key.k0 ^ 0x736f6d6570736575ull, Key.k1 ^ 0x646f72616e646f6dull, Key.k0 ^ 0x6c7967656e657261ull,
+                Key.k1 ^ 0x7465646279746573ull};
+    const char* p = Text.data();
+    size_t n = Text.size();
+    const uint64_t last = static_cast<uint64_t>(n) << 56;
+    for (; n >= 8; p += 8, n -= 8) s.Absorb(xmlscan::Load64(p));
+    uint64_t tail = 0;
+    for (size_t i = 0; i < n; ++i) tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    s.Absorb(last | tail);
+    s.v2 ^= 0xFF;
+    s.Round();
+    s.Round();
+    s.Round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
+
+// A key for each load, from a random seed drawn once per process and a count
+// of the loads.
+TNameKey NewNameKey() {
+    static const uint64_t seed = [] {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
+    }();
+    static std::atomic<uint64_t> loads{0};
+    TSipState s{seed, 0x9E3779B97F4A7C15ull, ~seed, loads.fetch_add(1, std::memory_order_relaxed)};
+    s.Absorb(reinterpret_cast<uintptr_t>(&s));
+    s.Round();
+    s.Round();
+    return TNameKey{s.v0 ^ s.v1, s.v2 ^ s.v3};
+}
+
+// No name sits further than this from its slot: a longer walk grows the
+// table and draws a new key. With a random key and the table at most half
+// full, a walk of 32 comes up about once in millions of loads.
+constexpr size_t kMaxNameProbe = 32;
 
 bool SameName(const std::string& Name, std::string_view Text) {
     return Name.size() == Text.size() && xmlscan::SameBytes(Name.data(), Text.data(), Text.size());
@@ -174,7 +221,11 @@ bool SameName(const std::string& Name, std::string_view Text) {
 }  // namespace
 
 TNodeBuilder::TNodeBuilder(TNodeArena& Arena, bool PreserveWhiteSpace)
-    : arena_(Arena), preserveWhiteSpace_(PreserveWhiteSpace), table_(256, nullptr) {}
+    : arena_(Arena),
+      preserveWhiteSpace_(PreserveWhiteSpace),
+      table_(256, nullptr),
+      hashes_(256, 0),
+      key_(NewNameKey()) {}
 
 // Names are resolved once per load: every element named "item" points to one
 // name, so that the tree holds each distinct name once and a repeated
@@ -186,27 +237,48 @@ inline TLoadedName* TNodeBuilder::Name(std::string_view Text, TLoadedName** Hint
     return name;
 }
 
+// Every name sits within kMaxNameProbe slots of where its hash puts it, so a
+// walk that long without it means the name is new.
 TLoadedName* TNodeBuilder::LookUp(std::string_view Text) {
-    size_t mask = table_.size() - 1;
-    size_t i = NameHash(Text) & mask;
-    for (; table_[i]; i = (i + 1) & mask)
-        if (SameName(table_[i]->text, Text)) return table_[i];
-    if ((names_ + 1) * 2 > table_.size()) {
-        std::vector<TLoadedName*> grown(table_.size() * 2, nullptr);
-        mask = grown.size() - 1;
-        for (TLoadedName* n : table_) {
-            if (!n) continue;
-            size_t j = NameHash(n->text) & mask;
-            while (grown[j]) j = (j + 1) & mask;
-            grown[j] = n;
-        }
-        table_.swap(grown);
-        for (i = NameHash(Text) & mask; table_[i];) i = (i + 1) & mask;
-    }
+    const size_t mask = table_.size() - 1;
+    const uint64_t hash = NameHash(Text, key_);
+    size_t i = hash & mask;
+    for (size_t walked = 0; table_[i] && walked < kMaxNameProbe; i = (i + 1) & mask, ++walked)
+        if (hashes_[i] == hash && SameName(table_[i]->text, Text)) return table_[i];
     TLoadedName* name = arena_.NewName(Text);
-    table_[i] = name;
     ++names_;
+    if (names_ * 2 > table_.size() || !Place(table_, hashes_, name, hash)) Rehash(table_.size() * 2, name, hash);
     return name;
+}
+
+bool TNodeBuilder::Place(std::vector<TLoadedName*>& Table, std::vector<uint64_t>& Hashes, TLoadedName* Name,
+                         uint64_t Hash) {
+    const size_t mask = Table.size() - 1;
+    size_t i = Hash & mask;
+    for (size_t walked = 0; Table[i]; i = (i + 1) & mask)
+        if (++walked > kMaxNameProbe) return false;
+    Table[i] = Name;
+    Hashes[i] = Hash;
+    return true;
+}
+
+// The table at Size slots or more, holding its names and New: a table where
+// some name would sit too far from its slot is made again twice as large,
+// with a new key.
+void TNodeBuilder::Rehash(size_t Size, TLoadedName* New, uint64_t NewHash) {
+    for (bool sameKey = true;; Size *= 2, key_ = NewNameKey(), sameKey = false) {
+        std::vector<TLoadedName*> grown(Size, nullptr);
+        std::vector<uint64_t> hashes(Size, 0);
+        bool placed = true;
+        for (size_t j = 0; j < table_.size() && placed; ++j)
+            if (TLoadedName* n = table_[j])
+                placed = Place(grown, hashes, n, sameKey ? hashes_[j] : NameHash(n->text, key_));
+        if (placed && Place(grown, hashes, New, sameKey ? NewHash : NameHash(New->text, key_))) {
+            table_.swap(grown);
+            hashes_.swap(hashes);
+            return;
+        }
+    }
 }
 
 XMLSCAN_INLINE uintptr_t TNodeBuilder::InArena(std::string_view Raw, const char* Amp) {

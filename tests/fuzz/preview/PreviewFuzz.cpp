@@ -7,8 +7,8 @@
 //   its ends or two in a row, and making it one line again changes nothing;
 // - HTML made text has no control character but its line breaks, no blank at
 //   either end of a line, no empty line at either end, never two in a row;
-// - a date that is read reads back from its own ISO 8601 text as the same
-//   instant;
+// - a date that is read lies in the years 1601 to 9999 (in UTC) and reads
+//   back from its own ISO 8601 text as the same instant;
 // - a channel lists at most the most items a preview lists, and its newest
 //   date is the newest of its items'.
 #include "app/PreviewLogic.h"
@@ -73,6 +73,7 @@ void CheckDate(std::string_view text) {
     const TItemDate d = ParseFeedDate(text);
     if (!d.Known) return;
     const TCivilTime c = CivilTimeOf(d.Instant);
+    if (c.Year < 1601 || c.Year > 9999) Fail("a date read lies outside the years 1601 to 9999");
     char iso[48];
     if (d.DayOnly)
         std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", c.Year, c.Month, c.Day);

@@ -165,6 +165,99 @@ TEST_F(PreviewRead, WhatIsNotAChannelSaysWhy) {
     }
 }
 
+// A document read as UTF-16 that cannot be read says so beside the reason:
+// its bytes were taken for UTF-16 text, and offsets into the converted text
+// would point nowhere.
+TEST_F(PreviewRead, AUtf16DocumentThatCannotBeReadSaysItWasReadAsUtf16) {
+    struct Case {
+        std::string utf8;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"<rss><channel></rss>",
+         MalformedText("Error in the XML document: the end tag does not match the start tag", -1)},
+        {"<html><body/></html>", NotAChannelText("html")},
+        {"<?xml version=\"1.0\"?><wddxPacket><data><recordset rowCount=\"3\"><field name=\"url\">"
+         "<string>a</string></field></recordset></data></wddxPacket>",
+         BrokenChannelText("WDDX")},
+    };
+    for (const bool bigEndian : {false, true}) {
+        for (const bool bom : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.utf8 + (bigEndian ? ", big-endian" : ", little-endian") + (bom ? ", BOM" : ""));
+                const TPreviewContent got = Read(Utf16Of(c.utf8, bigEndian, bom));
+                EXPECT_FALSE(got.Read);
+                EXPECT_EQ(got.Failure, c.failure + " It was read as UTF-16 (" + (bigEndian ? "big" : "little") +
+                                           "-endian), as its first bytes ask, and could not be read as such.");
+            }
+        }
+    }
+}
+
+std::vector<std::wstring> PaneLines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(L"\r\n", start);
+        lines.push_back(text.substr(start, end == std::wstring::npos ? end : end - start));
+        if (end == std::wstring::npos) return lines;
+        start = end + 2;
+    }
+}
+
+// What the pane is given: short text and paragraphs of prose as they are; a
+// paragraph beyond the line bound broken at its blanks, a run without blanks
+// at the run bound, never inside a surrogate pair; a text beyond the bound
+// cut, with a line that says how much is left.
+TEST(PreviewBounds, ThePaneGetsTheFirstCharactersInLinesTheControlCanWrap) {
+    const std::wstring shortText = L"Title\r\n\r\nA paragraph.\r\nAnother one.";
+    EXPECT_EQ(BoundedPaneText(shortText), shortText);
+    std::wstring article = L"Long read\r\n\r\n";
+    for (int i = 0; i < 250; ++i) article += L"Sentence " + std::to_wstring(i) + L" of a long article. ";
+    EXPECT_EQ(BoundedPaneText(article), article);  // a long paragraph of prose stays whole
+
+    std::wstring words;
+    while (words.size() < 1000000) words += L"word" + std::to_wstring(words.size() % 97) + L" ";
+    const std::wstring pane = BoundedPaneText(words);
+    const std::vector<std::wstring> lines = PaneLines(pane);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), L"[The text goes on for " + std::to_wstring(words.size() - kPreviewPaneMaxChars) +
+                                L" more characters, not shown here.]");
+    EXPECT_EQ(lines[lines.size() - 2], L"");
+    std::wstring joined;
+    for (size_t i = 0; i + 2 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), kPreviewPaneMaxLine);
+        if (i + 3 < lines.size()) {
+            EXPECT_GT(lines[i].size(), kPreviewPaneMaxLine - 10);
+        }
+        joined += lines[i] + (i + 3 < lines.size() ? L" " : L"");
+    }
+    EXPECT_EQ(joined, words.substr(0, kPreviewPaneMaxChars));  // only blanks became line breaks
+
+    const std::wstring run(2500, L'x');
+    EXPECT_EQ(PaneLines(BoundedPaneText(L"Link\r\n" + run)),
+              (std::vector<std::wstring>{L"Link", run.substr(0, 1000), run.substr(0, 1000), run.substr(0, 500)}));
+    EXPECT_EQ(BoundedPaneText(run.substr(0, 1000) + L"\r\nnext"), run.substr(0, 1000) + L"\r\nnext");
+
+    // Surrogate pairs (as UTF-16 units) across the line bound and the cut.
+    std::wstring pairs = L"x";
+    while (pairs.size() < kPreviewPaneMaxChars + 10) pairs += L"\xD83D\xDE00";
+    for (const std::wstring& line : PaneLines(BoundedPaneText(pairs))) {
+        if (line.empty()) continue;
+        EXPECT_FALSE(line.back() >= 0xD800 && line.back() <= 0xDBFF);
+        EXPECT_FALSE(line.front() >= 0xDC00 && line.front() <= 0xDFFF);
+    }
+}
+
+TEST(PreviewBounds, ACellGetsTheFirstCharactersAndAnEllipsis) {
+    const std::wstring line(kPreviewCellMaxChars, L'a');
+    EXPECT_EQ(BoundedCellText(line), line);
+    EXPECT_EQ(BoundedCellText(line + L"b"), line + L"\u2026");
+    EXPECT_EQ(BoundedCellText(std::wstring(1000000, L'c')), std::wstring(kPreviewCellMaxChars, L'c') + L"\u2026");
+    const std::wstring pair = line.substr(1) + L"\xD83D\xDE00";
+    EXPECT_EQ(BoundedCellText(pair), line.substr(1) + L"\u2026");
+    EXPECT_EQ(BoundedCellText(L""), L"");
+}
+
 TEST_F(PreviewRead, TheTextIsDecodedBeforeTheDocumentIsRead) {
     const fake_charsets::TFakeCharsets charsets;
     const TPreviewContent c = Read("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
@@ -222,11 +315,13 @@ TEST_F(PreviewRead, AUtf16ChannelIsReadInEitherByteOrder) {
         EXPECT_EQ(c.Items[0].Title, "\xC3\x9C" "ber");
         EXPECT_EQ(c.Items[0].Link, "http://u16.example/1");
     }
-    // Malformed UTF-16 says so, without an offset that would point into the
-    // converted text rather than the document.
+    // Malformed UTF-16 says so, and that it was read as UTF-16, without an
+    // offset that would point into the converted text rather than the document.
     const TPreviewContent broken = Read(Utf16Of("<rss><channel></rss>", false, true));
     EXPECT_FALSE(broken.Read);
-    EXPECT_EQ(broken.Failure, MalformedText("Error in the XML document: the end tag does not match the start tag", -1));
+    EXPECT_EQ(broken.Failure,
+              Utf16FailureText(
+                  MalformedText("Error in the XML document: the end tag does not match the start tag", -1), false));
 }
 
 TEST_F(PreviewRead, AMislabelledChannelIsReadAsUtf8) {

@@ -86,6 +86,22 @@ TEST(FetchWatch, StopGivesUpOnceTheGraceHasPassedSinceItWasFirstSeen) {
     EXPECT_EQ(w.Check(true, 700), TFetchVerdict::Stopped);
 }
 
+// At work, no time limit gives the worker up, but a stop does after its
+// grace: a Cancel is kept whatever the work is doing. Done, nothing does.
+TEST(FetchWatch, AtWorkOnlyAStopCountsAfterItsGrace) {
+    TFetchWatch w(kLimits);
+    w.RequestSent(0);
+    ASSERT_TRUE(w.BeginWork());
+    EXPECT_EQ(w.Check(false, 1000000), TFetchVerdict::Wait);
+    EXPECT_EQ(w.Check(true, 1000100), TFetchVerdict::Wait);  // first seen here
+    EXPECT_EQ(w.Check(true, 1000599), TFetchVerdict::Wait);
+    EXPECT_EQ(w.Check(true, 1000600), TFetchVerdict::Stopped);
+    EXPECT_FALSE(w.Abandon());  // the work goes on: its outcome stays the worker's
+    EXPECT_EQ(w.State(), TWorkState::Working);
+    w.Finish();
+    EXPECT_EQ(w.Check(true, 2000000), TFetchVerdict::Wait);
+}
+
 TEST(FetchWatch, ProgressIsReadBack) {
     TFetchWatch w(kLimits);
     EXPECT_EQ(w.Stage(), TFetchStage::Starting);

@@ -1,6 +1,8 @@
 // SortChannelRecList and its four comparators.
 #include "news/XMLNews.h"
 
+#include "bench/SortAdversary.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,6 +172,36 @@ TEST(SortChannelRecList, DegenerateShapes) {
         for (int i = 1; i < n; ++i) {
             ASSERT_LE(CompareTitleAsc(list[i - 1], list[i]), 0);
         }
+    }
+}
+
+// An order built to make every middle pivot a bad one drives the quicksort
+// to its depth limit, and the heap sort takes over: distinct keys come out
+// exactly in their order, and keys that compare equal (each key here held by
+// eight records) come out together, every record kept.
+TEST(SortChannelRecList, AnOrderCraftedAgainstTheMiddlePivotSortsWhole) {
+    const int n = 20000;
+    const std::vector<int> keys = sortadversary::MiddlePivotKillerKeys(n);
+    for (const int share : {1, 8}) {
+        SCOPED_TRACE(share);
+        TChannelRecList list;
+        std::multiset<std::string> before;
+        for (int i = 0; i < n; ++i) {
+            char title[16];
+            std::snprintf(title, sizeof title, "%08d", keys[static_cast<std::size_t>(i)] / share);
+            list.Add(Rec(title, "", std::to_string(i)));
+            before.insert(list[i].Title + "|" + list[i].URL);
+        }
+        SortChannelRecList(list, 0, false);
+        ASSERT_EQ(list.Count(), n);
+        std::multiset<std::string> after;
+        for (int i = 0; i < n; ++i) {
+            char title[16];
+            std::snprintf(title, sizeof title, "%08d", i / share);
+            ASSERT_EQ(list[i].Title, title) << "at " << i;
+            after.insert(list[i].Title + "|" + list[i].URL);
+        }
+        EXPECT_EQ(before, after);
     }
 }
 

@@ -51,6 +51,10 @@ TEST(FeedDates, EachNotationFeedsUseGivesItsInstant) {
         {"2016-12-31T23:59:60Z", 1483228799, false},   // a leap second
         {"1601-01-01T00:00:00Z", -11644473600, false},
         {"9999-12-31T23:59:59Z", 253402300799, false},
+        // A zone's offset that keeps the instant inside those years.
+        {"1601-01-01T00:30-01:00", -11644468200, false},
+        {"9999-12-31T23:59+01:00", 253402297140, false},
+        {"Mon, 01 Jan 1601 00:30:00 -0100", -11644468200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,7 +72,10 @@ TEST(FeedDates, WhatIsNoDateGivesNoDate) {
                              "2002-09-07T09:42+123", "2002-09-07Tx", "2002/09-07", "2002-09/07", "2002-09-07 trailing", "2002-09-07T09:42 EST",
                              "1500-01-01", "Sat, 32 Sep 2002 00:00:01 GMT", "Sat, 07 Foo 2002 00:00:01 GMT",
                              "Sat, 07 Sep 2002 9:4 GMT", "Sat, 07 Sep", "Sat, 07 Sep 2002 junk",
-                             "Sat, 07 Sep 2002 00:00:01 +99", "Sat 07 Sep 20020 00:00 GMT", "\xFF\xFE"}) {
+                             "Sat, 07 Sep 2002 00:00:01 +99", "Sat 07 Sep 20020 00:00 GMT", "\xFF\xFE",
+                             // An offset that carries the instant out of the years shown.
+                             "1601-01-01T00:30+01:00", "9999-12-31T23:59-01:00", "Mon, 01 Jan 1601 00:30:00 +0100",
+                             "Fri, 31 Dec 9999 23:59:00 EST"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(ParseFeedDate(text).Known);
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "XmlTestUtil.h"
+#include "bench/CraftedNames.h"
 #include "xml/XXml.h"
 #include "xml/XXmlDom.h"
 
@@ -91,6 +92,35 @@ TEST(LoaderTest, ManyRepeatedAttributes) {
     auto b = Load(big + "/>");
     EXPECT_EQ(b->documentElement()->attributes()->length(), 100000);
     EXPECT_EQ(b->documentElement()->attributes()->item(99999)->nodeName(), "x99999");
+}
+
+// Names crafted so that a hash of their length and first and last four bytes
+// cannot tell them apart: each element keeps its own name, a name met again
+// is the one met first (its repeat in a start tag is found), and attributes
+// of such names load as any others.
+TEST(LoaderTest, NamesThatShareTheirLengthAndEnds) {
+    const size_t n = 20000;
+    auto element = [](size_t i) { return "<" + craftednames::SharedEnds(i).append("/>"); };
+    std::string xml = "<r><a>";
+    for (size_t i = 0; i < n; ++i) xml += element(i);
+    xml += "</a><b>";
+    for (size_t i = n; i-- > 0;) xml += element(i);
+    xml += "</b><c";
+    for (size_t i = 0; i < 300; ++i) xml.append(" ").append(craftednames::SharedEnds(i % 200)).append("='").append(std::to_string(i)).append("'");
+    auto d = Load(xml + "/></r>");
+    TXmlDNode* a = d->documentElement()->firstChild();
+    TXmlDNode* b = a->nextSibling();
+    ASSERT_EQ(b->nodeName(), "b");
+    size_t i = 0;
+    for (TXmlDNode* e = a->firstChild(); e; e = e->nextSibling(), ++i) ASSERT_EQ(e->nodeName(), craftednames::SharedEnds(i));
+    EXPECT_EQ(i, n);
+    for (TXmlDNode* e = b->firstChild(); e; e = e->nextSibling()) ASSERT_EQ(e->nodeName(), craftednames::SharedEnds(--i));
+    EXPECT_EQ(i, 0u);
+    auto* c = static_cast<TXmlDElement*>(b->nextSibling());
+    EXPECT_EQ(c->attributes()->length(), 200);
+    EXPECT_EQ(c->attributes()->item(199)->nodeName(), craftednames::SharedEnds(199));
+    EXPECT_EQ(c->getAttribute(craftednames::SharedEnds(7)), "207");
+    EXPECT_EQ(c->getAttribute(craftednames::SharedEnds(150)), "150");
 }
 
 // Loaded text lives with the document; reading it by reference, changing it

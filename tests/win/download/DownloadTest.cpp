@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
+#include "download/FetchWorker.h"
 #include "download/InternetUtils.h"
 #include "download/MainThread.h"
 #include "news/XMLNews.h"
@@ -690,6 +691,44 @@ TEST(Downloader, AThreadThatWakesAfterBeingGivenUpTouchesNothing) {
     // The results are still the ones the wait gave.
     EXPECT_TRUE(d.Failed);
     EXPECT_EQ(d.Parser, nullptr);
+}
+
+// A stop that the work on the body does not notice (a load that takes long)
+// ends the wait after the grace all the same, and leaves the work running on
+// what it co-owns. The work here waits to be released, and gives up on its
+// own after 30 s, so that a wait that waited for it fails the test.
+TEST(FetchWorker, AStopUnnoticedByTheWorkEndsTheWaitAfterTheGraceAndLeavesTheWorkRunning) {
+    const TFetchLimits limits = TestLimits();
+    LoopbackHttpServer server;
+    server.Route("/dir.opml", HttpRoute{200, kDirectory});
+    const HANDLE working = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(working && release);
+    auto bodySeen = std::make_shared<std::atomic<size_t>>(0);
+    TFetchSetup setup;
+    setup.Limits = limits;
+    TFetchWorker worker(setup);
+    worker.Start(server.Url("/dir.opml"), [=](bool fetched, TMemoryStream& body, const TFetchControl&) {
+        if (fetched) *bodySeen = static_cast<size_t>(body.Size());
+        SetEvent(working);
+        WaitForSingleObject(release, 30000);
+    });
+    ASSERT_EQ(WaitForSingleObject(working, 10000), WAIT_OBJECT_0) << "the work never began";
+    worker.StopEvent().SetEvent();
+    const ULONGLONG stoppedAt = GetTickCount64();
+    EXPECT_EQ(worker.Await(WaitForAnyHandle), TFetchVerdict::Stopped);
+    const ULONGLONG afterStop = GetTickCount64() - stoppedAt;
+    EXPECT_TRUE(worker.WorkLeftRunning());
+    EXPECT_TRUE(worker.Abandoned());
+    EXPECT_GE(afterStop, limits.CancelGraceMs);
+    std::printf("  stop to the end of the wait, the work still running: %llu ms (grace %u ms)\n",
+                static_cast<unsigned long long>(afterStop), limits.CancelGraceMs);
+    EXPECT_EQ(*bodySeen, sizeof kDirectory - 1);
+    // Released, the work ends on its own, and its thread with it.
+    SetEvent(release);
+    EXPECT_TRUE(worker.WaitFor(10000));
+    CloseHandle(working);
+    CloseHandle(release);
 }
 
 TEST(Downloader, DestructionGivesUpAFetchThatPassesItsLimit) {

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -110,10 +112,15 @@ private:
 // returns what it wrote down ("" when it wrote nothing in 20 s).
 class SinkBrowser {
 public:
-    SinkBrowser()
+    // `outputName`: the file it writes, whose length makes the command line
+    // the shell builds longer.
+    explicit SinkBrowser(const std::string& outputName = "opened.txt")
         : dir_("weblink"),
-          output_(dir_.Path() + "opened.txt"),
-          handlers_("\"" + testutil::BinDir() + "url_sink.exe\" \"" + output_ + "\" \"%1\"") {}
+          output_(dir_.Path() + outputName),
+          command_("\"" + testutil::BinDir() + "url_sink.exe\" \"" + output_ + "\" \"%1\""),
+          handlers_(command_) {}
+
+    const std::string& Command() const { return command_; }
 
     std::string Open(const std::wstring& url) {
         DeleteFileA(output_.c_str());
@@ -131,6 +138,7 @@ public:
 private:
     testutil::TempDir dir_;
     std::string output_;
+    std::string command_;
     UrlHandlers handlers_;
 };
 
@@ -148,6 +156,46 @@ TEST(WebLinks, TheBrowserIsGivenExactlyTheStringShown) {
         const TWebLink l = OpenableWebLink(link);
         ASSERT_NE(l.Url, L"") << l.Refusal;
         EXPECT_EQ(browser.Open(l.Url), platform::Narrow(l.Url, CP_UTF8) + "\n");
+    }
+}
+
+// Links of every length the form accepts, around the lengths where Wine's
+// shell, building and quoting the browser's command line, handed over an
+// empty link (once link and command passed about 1,023 characters) or died
+// with the whole process (991 characters and more): each is handed over
+// whole, or refused with its reason before the shell sees it. With a short
+// command the link's own bound holds; with a long one, the command's.
+TEST(WebLinks, LongLinksAreHandedOverWholeOrRefusedBeforeTheShell) {
+    auto linkOf = [](size_t length) {
+        std::wstring link = L"http://example.com/";
+        while (link.size() < length) link += static_cast<wchar_t>(L'a' + link.size() % 26);
+        return link;
+    };
+    for (const std::string& output : {std::string("opened.txt"), std::string(150, 'o') + ".txt"}) {
+        SinkBrowser browser(output);
+        const size_t limit = std::min(kMaxShellLinkLength, kMaxShellCommandLength - browser.Command().size());
+        SCOPED_TRACE(browser.Command() + ": links up to " + std::to_string(limit));
+        ASSERT_EQ(ShellLinkLimit(false), limit);
+        ASSERT_GT(limit, 600u);
+        std::printf("  a command of %zu characters: links up to %zu\n", browser.Command().size(), limit);
+        for (const size_t length : {size_t{600}, limit - 1, limit}) {
+            SCOPED_TRACE(length);
+            const TWebLink l = OpenableWebLink(linkOf(length));
+            ASSERT_EQ(l.Url, linkOf(length)) << l.Refusal;
+            EXPECT_EQ(browser.Open(l.Url), platform::Narrow(l.Url, CP_UTF8) + "\n");
+        }
+        const std::string shell = "the link is longer than " + std::to_string(limit) + " characters";
+        for (const size_t length : {limit + 1, size_t{850}, size_t{985}, size_t{989}, size_t{990}, size_t{991},
+                                    size_t{1024}, size_t{1500}, kMaxWebLinkLength}) {
+            if (length <= limit) continue;
+            SCOPED_TRACE(length);
+            const TWebLink l = OpenableWebLink(linkOf(length));
+            EXPECT_EQ(l.Url, L"");
+            EXPECT_NE(l.Refusal.find(shell), std::string::npos) << l.Refusal;
+        }
+        const TWebLink beyond = OpenableWebLink(linkOf(kMaxWebLinkLength + 1));
+        EXPECT_EQ(beyond.Url, L"");
+        EXPECT_NE(beyond.Refusal.find("longer than 2083 characters"), std::string::npos) << beyond.Refusal;
     }
 }
 
