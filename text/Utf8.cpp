@@ -4,8 +4,9 @@ namespace {
 
 // The length of the well-formed sequence at `i` and its code point in `cp`;
 // 0 when the byte there starts none. The one reading of UTF-8 both the
-// lenient and the strict reader share.
-std::size_t Sequence(std::string_view s, std::size_t i, char32_t& cp) {
+// lenient and the strict reader share; with `surrogates` a surrogate code
+// (three bytes) counts as a sequence too.
+std::size_t Sequence(std::string_view s, std::size_t i, char32_t& cp, bool surrogates = false) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = byte(i);
     if (c < 0x80) {
@@ -23,7 +24,7 @@ std::size_t Sequence(std::string_view s, std::size_t i, char32_t& cp) {
         if ((byte(i + k) & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < min || cp > 0x10FFFF || (!surrogates && cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return more + 1;
 }
 
@@ -45,6 +46,19 @@ bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t n = Sequence(bytes, i, cp);
         if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool CodePointsOfUtf8KeepingSurrogates(std::string_view bytes, std::u32string& out) {
+    out.clear();
+    out.reserve(bytes.size());
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = Sequence(bytes, i, cp, true);
+        if (n == 0) return false;
+        out.push_back(cp);
         i += n;
     }
     return true;

@@ -17,5 +17,10 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i);
 // nothing above U+10FFFF, no sequence cut short.
 bool IsValidUtf8(std::string_view bytes);
 
+// The code points of `bytes` where they are UTF-8 in which a surrogate code
+// may also stand alone, as AppendUtf8 writes one that UTF-16 left unpaired;
+// false on anything else that is not UTF-8.
+bool CodePointsOfUtf8KeepingSurrogates(std::string_view bytes, std::u32string& out);
+
 // `c` written as UTF-8 at the end of `out`.
 void AppendUtf8(std::string& out, char32_t c);

@@ -33,3 +33,18 @@ TEST(Utf8, Utf8ValidityFollowsTheStandard) {
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid);
     }
 }
+
+// What a wide-character program may leave unpaired comes back alone: the
+// same reading, with a surrogate code allowed as a sequence of its own.
+TEST(Utf8, ASurrogateMayStandAloneWhereAsked) {
+    std::u32string codes;
+    ASSERT_TRUE(CodePointsOfUtf8KeepingSurrogates("a\xED\xA0\x80z\xF0\x9F\x98\x80", codes));
+    EXPECT_EQ(codes, (std::u32string{U'a', 0xD800, U'z', 0x1F600}));
+    std::string written;
+    for (const char32_t c : codes) AppendUtf8(written, c);
+    EXPECT_EQ(written, "a\xED\xA0\x80z\xF0\x9F\x98\x80");
+    for (const char* broken : {"\xC0\xAF", "\xE2\x82", "\xF4\x90\x80\x80", "Caf\xE9"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_FALSE(CodePointsOfUtf8KeepingSurrogates(broken, codes));
+    }
+}
