@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "news/DecodedDocument.h"
 #include "news/XMLNews.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
@@ -136,31 +137,23 @@ std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int6
 TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) {
     TPreviewContent c;
     const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
-    // Decoded before it is read: the toolkit reads UTF-8, and the bytes of
-    // another encoding may hold "<" or "&" inside a character.
-    TDecodedText decoded = DecodeText(bytes, charsets);
-    c.Decoding = decoded.Decoding;
-    TMemoryStream converted;
-    TMemoryStream* source = &body;
-    if (decoded.Converted) {
-        converted.Write(decoded.Text.data(), decoded.Text.size());
-        std::string().swap(decoded.Text);  // the stream holds it now, while the document is built
-        source = &converted;
-    }
-    source->Seek(0);
+    TDecodedText decoded;
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
     try {
-        doc->LoadFromStream(*source);
+        LoadDecodedDocument(*doc, body, charsets, decoded);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const EXmlError& e) {
+        c.Decoding = decoded.Decoding;
         // The offset is the document's, not the converted text's.
         c.Failure = MalformedText(XmlMessageInEnglish(e.what()), BodyOffsetOf(decoded, bytes, charsets, e.Offset));
         return c;
     } catch (const std::exception&) {
+        c.Decoding = decoded.Decoding;
         c.Failure = MalformedText(XmlMessageInEnglish({}), -1);
         return c;
     }
+    c.Decoding = decoded.Decoding;
     TChannelParser* parser = FindChannelParser(*doc);
     if (!parser) {
         const TXmlDElement* root = doc->documentElement();
