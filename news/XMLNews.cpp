@@ -142,7 +142,7 @@ int CompareFolded(const std::string& a, const std::string& b) noexcept {
     return a.size() < b.size() ? -1 : 1;
 }
 
-using TCompare = int (*)(const TChannelRec&, const TChannelRec&) noexcept;
+using TCompare = TChannelOrder;
 
 // Quicksort with the middle element as pivot (Hoare partition). The smaller
 // part is sorted by recursion and the larger one by the loop, so the stack
@@ -184,11 +184,15 @@ int CompareDescriptionDesc(const TChannelRec& a, const TChannelRec& b) noexcept 
     return CompareFolded(b.Description, a.Description);
 }
 
+void SortChannelRecList(TChannelRecList& list, const TChannelOrder& order) {
+    if (list.Count() > 1) QuickSort(list.Slots(), 0, list.Count() - 1, order);
+}
+
 void SortChannelRecList(TChannelRecList& list, std::uint8_t column, bool descending) {
-    TCompare cmp;
+    int (*cmp)(const TChannelRec&, const TChannelRec&) noexcept;
     if (column == 0)
         cmp = descending ? CompareTitleDesc : CompareTitleAsc;
     else
         cmp = descending ? CompareDescriptionDesc : CompareDescriptionAsc;
-    if (list.Count() > 1) QuickSort(list.Slots(), 0, list.Count() - 1, cmp);
+    SortChannelRecList(list, cmp);
 }

@@ -1,0 +1,97 @@
+#pragma once
+// The channel browser's rows as the list shows them, without a screen: each
+// record's title and description as a cell shows them (HTML references
+// decoded, blanks collapsed, one line), made once when the list is filled,
+// and the sort and type to find on that text. Portable: the system's
+// comparison of text beyond ASCII comes in as a function.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "news/XMLNews.h"
+
+// Two texts compared as the system compares them without regard to case:
+// negative, zero or positive. The window binds the system's comparison;
+// without one, texts compare by their code units.
+using TTextOrder = std::function<int(std::wstring_view, std::wstring_view)>;
+
+// What a cell shows of a directory's text (UTF-8): HTML's references decoded
+// (also when escaped twice), every run of blanks and line breaks one space,
+// none at the ends.
+std::string BrowserCellText(std::string_view text);
+
+// A text as the list shows it, and as its sort and type to find take it.
+struct TShownText {
+    TShownText() = default;
+    explicit TShownText(std::string_view utf8);
+    explicit TShownText(std::wstring wide);
+    std::wstring Text;
+    // The code units before the first one beyond ASCII; Text.size() when
+    // there is none.
+    std::size_t AsciiPart = 0;
+};
+
+// The order of two shown texts. Texts in ASCII compare exactly as the
+// directory's records always have: code by code, a-z taken as A-Z and
+// nothing else folded, a prefix first. Where both reach a character beyond
+// ASCII at the same place, what follows is compared by `order` (the
+// system's comparison without regard to case); a character in ASCII comes
+// before one beyond it, as their bytes always did. So the order is one
+// order (no three texts go round in a circle), and a list in ASCII sorts as
+// it always has.
+int CompareShownText(const TShownText& a, const TShownText& b, const TTextOrder& order);
+// Whether `text` starts with `typed` as that order compares them (equal up
+// to the length typed).
+bool ShownTextStartsWith(const TShownText& text, const TShownText& typed, const TTextOrder& order);
+
+struct TShownRow {
+    TShownText Title, Description;
+};
+
+// A record's text as UTF-8. The window binds the platform's reading, which
+// takes bytes that are not UTF-8 (a broken document's) in the ANSI code
+// page, as the 8-bit functions always read them; without one they stay as
+// they are, and each broken byte shows as U+FFFD.
+using TTextReading = std::function<std::string(std::string_view)>;
+
+class TBrowserRows {
+public:
+    explicit TBrowserRows(TTextOrder order = {}, TTextReading reading = {});
+
+    // Every record's cells, made once; the rows keep pointing at the records
+    // when the list is sorted, and find them by their addresses.
+    void Assign(const TChannelRecList& records);
+    // The cells of a record; empty ones for a record not assigned.
+    const TShownRow& Of(const TChannelRec& rec) const;
+    std::size_t Count() const noexcept { return rows_.size(); }
+
+    // Reorders the directory's records as a header click asks, by the text
+    // shown: Name and Description through SortChannelRecList's sort (a list
+    // in ASCII comes out exactly as SortChannelRecList leaves it), Folder by
+    // the folders' names and then the titles, as SortChannelsByFolder does.
+    void Sort(TFeedsParser& parser, std::uint8_t column, bool descending) const;
+
+    // The row that typing finds, or -1: the first row at or after `start`
+    // (in the list's order, the current sort order) whose shown title equals
+    // `text`, or with `partial` starts with it, as the sort compares texts;
+    // with `wrap` the search goes on from the top up to `start`. A `start`
+    // outside the rows starts at the top.
+    int Find(const TChannelRecList& rows, std::wstring_view text, bool partial, int start, bool wrap) const;
+
+    const TTextOrder& Order() const noexcept { return order_; }
+    // A record's text as its cell shows it (BrowserCellText of its
+    // reading), in UTF-8: for the dialog, the clipboard and the folder cells.
+    std::string CellText(std::string_view text) const;
+
+private:
+    TShownText Shown(std::string_view text) const { return TShownText(CellText(text)); }
+
+    TTextOrder order_;
+    TTextReading reading_;
+    std::vector<TShownRow> rows_;
+    std::unordered_map<const TChannelRec*, std::size_t> byRecord_;
+};
