@@ -14,6 +14,7 @@
 #include "news/DecodedDocument.h"
 #include "news/DirectoryFormats.h"
 #include "tests/support/FakeCharsets.h"
+#include "tests/support/Utf16Feed.h"
 #include "xml/XStream.h"
 #include "xml/XXmlDom.h"
 
@@ -52,16 +53,6 @@ void Add(TChannelRecList& list, const std::string& title, const std::string& des
     rec->Description = description;
     rec->URL = "http://x.example/" + std::to_string(list.Count());
     list.Add(std::move(rec));
-}
-
-// A document in UTF-16, little-endian, with its byte order mark.
-std::string Utf16Le(std::u16string_view text) {
-    std::string out = "\xFF\xFE";
-    for (const char16_t c : text) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-    }
-    return out;
 }
 
 std::vector<std::string> Titles(const TChannelRecList& list) {
@@ -268,7 +259,8 @@ TEST(DecodedDocument, ADirectoryIsDecodedBeforeItIsRead) {
         {"<opml><body><outline text=\"\xD0\x9D\xD0\xB0\" xmlUrl=\"http://a.example/\"/></body></opml>",
          "\xD0\x9D\xD0\xB0", false},
         {"<opml><body><outline text=\"Plain\" xmlUrl=\"http://a.example/\"/></body></opml>", "Plain", false},
-        {Utf16Le(u"<opml><body><outline text=\"\u041D\u0430\" xmlUrl=\"http://a/\"/></body></opml>"),
+        {utf16_feed::Utf16Of("<opml><body><outline text=\"\xD0\x9D\xD0\xB0\" xmlUrl=\"http://a/\"/></body></opml>",
+                             false, true),
          "\xD0\x9D\xD0\xB0", true},
     };
     for (const Case& c : cases) {
