@@ -74,34 +74,61 @@ std::string TBrowserRows::CellText(std::string_view text) const {
 }
 
 void TBrowserRows::Assign(const TChannelRecList& records) {
+    const auto count = static_cast<std::size_t>(records.Count());
     std::vector<TShownRow> rows;
-    std::unordered_map<const TChannelRec*, std::size_t> byRecord;
-    const int count = records.Count();
-    rows.reserve(static_cast<std::size_t>(count));
-    byRecord.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const TChannelRec& rec = records[i];
-        byRecord.emplace(&rec, rows.size());
+    rows.reserve(count);
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    TSlots slots(size, {nullptr, 0});
+    bool titlesAsHeld = true, descriptionsAsHeld = true;
+    const auto asHeld = [](const TShownText& shown, const std::string& held) {
+        if (shown.AsciiPart != shown.Text.size() || shown.Text.size() != held.size()) return false;
+        return std::equal(held.begin(), held.end(), shown.Text.begin(),
+                          [](char a, wchar_t b) { return static_cast<wchar_t>(a) == b; });
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const TChannelRec& rec = records[static_cast<int>(i)];
+        slots[SlotOf(slots, &rec)] = {&rec, static_cast<std::uint32_t>(i)};
         rows.push_back({Shown(rec.Title), Shown(rec.Description)});
+        titlesAsHeld = titlesAsHeld && asHeld(rows.back().Title, rec.Title);
+        descriptionsAsHeld = descriptionsAsHeld && asHeld(rows.back().Description, rec.Description);
     }
+    // The old rows stay whole if making the new ones fails.
     rows_.swap(rows);
-    byRecord_.swap(byRecord);
+    byRecord_.swap(slots);
+    titlesAsHeld_ = titlesAsHeld;
+    descriptionsAsHeld_ = descriptionsAsHeld;
+}
+
+std::size_t TBrowserRows::SlotOf(const TSlots& slots, const TChannelRec* rec) noexcept {
+    // Fibonacci hashing of the address (its low bits are the allocator's
+    // alignment), then the next slot that is the record's or empty.
+    const std::size_t mask = slots.size() - 1;
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(rec));
+    std::size_t slot = static_cast<std::size_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots[slot].first && slots[slot].first != rec) slot = (slot + 1) & mask;
+    return slot;
 }
 
 const TShownRow& TBrowserRows::Of(const TChannelRec& rec) const {
     static const TShownRow kNone;
-    const auto it = byRecord_.find(&rec);
-    return it == byRecord_.end() ? kNone : rows_[it->second];
+    if (byRecord_.empty()) return kNone;
+    const auto& entry = byRecord_[SlotOf(byRecord_, &rec)];
+    return entry.first ? rows_[entry.second] : kNone;
 }
 
 void TBrowserRows::Sort(TFeedsParser& parser, std::uint8_t column, bool descending) const {
+    const bool folders = column == kFolderColumn && !parser.Folders.Empty();
+    const bool asHeld = column == 0 || folders ? titlesAsHeld_ : descriptionsAsHeld_;
+    if (asHeld && !folders) return SortChannelRecList(parser.Channels, column, descending);
     const auto byTitle = [this](const TChannelRec& a, const TChannelRec& b) {
         return CompareShownText(Of(a).Title, Of(b).Title, order_);
     };
-    if (column == kFolderColumn && !parser.Folders.Empty()) {
+    if (folders) {
         const auto byName = [this](std::string_view a, std::string_view b) {
             return CompareShownText(Shown(a), Shown(b), order_);
         };
+        if (asHeld) return SortChannelsByFolder(parser.Channels, parser.Folders, descending, byName, CompareTitleAsc);
         return SortChannelsByFolder(parser.Channels, parser.Folders, descending, byName, byTitle);
     }
     TChannelOrder order;

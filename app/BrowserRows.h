@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "news/XMLNews.h"
@@ -90,8 +90,18 @@ public:
 private:
     TShownText Shown(std::string_view text) const { return TShownText(CellText(text)); }
 
+    using TSlots = std::vector<std::pair<const TChannelRec*, std::uint32_t>>;
+    static std::size_t SlotOf(const TSlots& slots, const TChannelRec* rec) noexcept;
+
     TTextOrder order_;
     TTextReading reading_;
     std::vector<TShownRow> rows_;
-    std::unordered_map<const TChannelRec*, std::size_t> byRecord_;
+    // The rows by their records' addresses, open-addressed: a sort looks up
+    // two for every comparison, and a node-based map would cost a cache
+    // miss more each time. At most half full; an empty slot holds null.
+    TSlots byRecord_;
+    // Whether every title (description) is shown as the record holds it, in
+    // ASCII: the records' own sort then gives the order of the text shown,
+    // and runs as fast as it always did.
+    bool titlesAsHeld_ = true, descriptionsAsHeld_ = true;
 };

@@ -86,7 +86,9 @@ TEST(BrowserCells, ReferencesDecodedBlanksCollapsedOneLine) {
 // Every order of ASCII text, equal keys in another case and prefixes among
 // them, comes out exactly as the records' own sort leaves it (the sort is
 // not stable, so the very same steps are needed), and the system's order is
-// never asked.
+// never asked. Every other round one row is beyond ASCII (last either way),
+// so that the others go through the comparison of shown texts rather than
+// the records' own sort.
 TEST(BrowserRowsSort, AnAsciiDirectorySortsExactlyAsTheRecordsDo) {
     std::mt19937 random(26);
     const char* const words[] = {"apple", "Apple", "APPLE", "_drafts", "banana", "Banana split", "b", "", "[x]",
@@ -99,6 +101,10 @@ TEST(BrowserRowsSort, AnAsciiDirectorySortsExactlyAsTheRecordsDo) {
             const std::string description = words[random() % std::size(words)];
             Add(parser.Channels, title, description);
             Add(theirs, title, description);
+            if (round % 2 == 1 && i == 150) {
+                Add(parser.Channels, "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9");
+                Add(theirs, "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9");
+            }
         }
         int calls = 0;
         TBrowserRows rows(TFakeOrder{&calls});
@@ -117,7 +123,10 @@ TEST(BrowserRowsSort, AnAsciiDirectorySortsExactlyAsTheRecordsDo) {
                 ASSERT_EQ(a, b);
             }
         }
-        EXPECT_EQ(calls, 0);
+        // Asked at most about the row beyond ASCII against itself.
+        if (round % 2 == 0) {
+            EXPECT_EQ(calls, 0);
+        }
     }
 }
 
