@@ -1,6 +1,7 @@
 #include "app/Browser.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 #include <vector>
 
@@ -80,6 +81,22 @@ int SystemTextOrder(std::wstring_view a, std::wstring_view b) {
     return result - CSTR_EQUAL;
 }
 
+// The sort key of that comparison, as bytes ("" when the system has none).
+std::string SystemSortKey(std::wstring_view text) {
+    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    if (text.empty() || text.size() > INT_MAX / 8) return {};
+    const int length = static_cast<int>(text.size());
+    const int size = LCMapStringW(LOCALE_USER_DEFAULT, kFlags, text.data(), length, nullptr, 0);
+    if (size <= 0) return {};
+    std::string key(static_cast<std::size_t>(size), '\0');
+    const int made = LCMapStringW(LOCALE_USER_DEFAULT, kFlags, text.data(), length,
+                                  reinterpret_cast<LPWSTR>(key.data()), size);
+    if (made <= 0) return {};
+    key.resize(static_cast<std::size_t>(made));
+    while (!key.empty() && key.back() == '\0') key.pop_back();  // the end mark: all keys have it
+    return key;
+}
+
 // Text into a buffer of `size` characters the list view gave, cut to fit.
 void PutText(char* buffer, int size, const std::wstring& text) { lstrcpynA(buffer, Narrow(text).c_str(), size); }
 void PutText(wchar_t* buffer, int size, const std::wstring& text) { lstrcpynW(buffer, text.c_str(), size); }
@@ -139,7 +156,7 @@ void AddSubscribedImage(HIMAGELIST images) {
     AddImage(images, DrawImage(screen.Get(), RGB(0, 128, 0), 2, tick, 3, false), "subscribed mark");
 }
 
-TfrmBrowser::TfrmBrowser() : TForm(IDD_BROWSER), rows_(SystemTextOrder, ReadRecordText) {
+TfrmBrowser::TfrmBrowser() : TForm(IDD_BROWSER), rows_(SystemTextOrder, ReadRecordText, SystemSortKey) {
     OnNotify(IDC_LVBROWSER, LVN_GETDISPINFOA, &TfrmBrowser::lvBrowserData);
     OnNotify(IDC_LVBROWSER, LVN_GETDISPINFOW, &TfrmBrowser::lvBrowserDataW);
     OnNotify(IDC_LVBROWSER, LVN_COLUMNCLICK, &TfrmBrowser::lvBrowserColumnClick);

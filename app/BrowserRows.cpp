@@ -50,6 +50,8 @@ int CompareShownText(const TShownText& a, const TShownText& b, const TTextOrder&
     // Both go on: ASCII before what lies beyond it.
     const bool aBeyond = n == a.AsciiPart, bBeyond = n == b.AsciiPart;
     if (aBeyond != bBeyond) return aBeyond ? 1 : -1;
+    // Both beyond ASCII from here: each one's key is of exactly this rest.
+    if (!a.BeyondKey.empty() && !b.BeyondKey.empty()) return Sign(a.BeyondKey.compare(b.BeyondKey));
     return CompareBeyond(std::wstring_view(a.Text).substr(n), std::wstring_view(b.Text).substr(n), order);
 }
 
@@ -66,8 +68,15 @@ bool ShownTextStartsWith(const TShownText& text, const TShownText& typed, const 
     return CompareBeyond(std::wstring_view(text.Text).substr(n, rest.size()), rest, order) == 0;
 }
 
-TBrowserRows::TBrowserRows(TTextOrder order, TTextReading reading)
-    : order_(std::move(order)), reading_(std::move(reading)) {}
+TBrowserRows::TBrowserRows(TTextOrder order, TTextReading reading, TSortKeyOf sortKeyOf)
+    : order_(std::move(order)), reading_(std::move(reading)), sortKeyOf_(std::move(sortKeyOf)) {}
+
+TShownText TBrowserRows::Shown(std::string_view text) const {
+    TShownText shown(CellText(text));
+    if (sortKeyOf_ && shown.AsciiPart < shown.Text.size())
+        shown.BeyondKey = sortKeyOf_(std::wstring_view(shown.Text).substr(shown.AsciiPart));
+    return shown;
+}
 
 std::string TBrowserRows::CellText(std::string_view text) const {
     return BrowserCellText(reading_ ? reading_(text) : std::string(text));

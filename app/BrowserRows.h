@@ -18,6 +18,11 @@
 // negative, zero or positive. The window binds the system's comparison;
 // without one, texts compare by their code units.
 using TTextOrder = std::function<int(std::wstring_view, std::wstring_view)>;
+// The system's sort key of a text for that comparison: bytes that compare
+// (as unsigned bytes, a prefix first) as the system compares the texts; ""
+// when it has none. The window binds the system's; a sort then compares
+// keys made once per row instead of asking the system at each comparison.
+using TSortKeyOf = std::function<std::string(std::wstring_view)>;
 
 // What a cell shows of a directory's text (UTF-8): HTML's references decoded
 // (also when escaped twice), every run of blanks and line breaks one space,
@@ -33,6 +38,8 @@ struct TShownText {
     // The code units before the first one beyond ASCII; Text.size() when
     // there is none.
     std::size_t AsciiPart = 0;
+    // The sort key of what follows AsciiPart, when there is a key to make.
+    std::string BeyondKey;
 };
 
 // The order of two shown texts. Texts in ASCII compare exactly as the
@@ -42,7 +49,8 @@ struct TShownText {
 // system's comparison without regard to case); a character in ASCII comes
 // before one beyond it, as their bytes always did. So the order is one
 // order (no three texts go round in a circle), and a list in ASCII sorts as
-// it always has.
+// it always has. Two texts that both carry a key compare by their keys
+// there, as `order` would compare them.
 int CompareShownText(const TShownText& a, const TShownText& b, const TTextOrder& order);
 // Whether `text` starts with `typed` as that order compares them (equal up
 // to the length typed).
@@ -60,7 +68,7 @@ using TTextReading = std::function<std::string(std::string_view)>;
 
 class TBrowserRows {
 public:
-    explicit TBrowserRows(TTextOrder order = {}, TTextReading reading = {});
+    explicit TBrowserRows(TTextOrder order = {}, TTextReading reading = {}, TSortKeyOf sortKeyOf = {});
 
     // Every record's cells, made once; the rows keep pointing at the records
     // when the list is sorted, and find them by their addresses.
@@ -88,13 +96,14 @@ public:
     std::string CellText(std::string_view text) const;
 
 private:
-    TShownText Shown(std::string_view text) const { return TShownText(CellText(text)); }
+    TShownText Shown(std::string_view text) const;
 
     using TSlots = std::vector<std::pair<const TChannelRec*, std::uint32_t>>;
     static std::size_t SlotOf(const TSlots& slots, const TChannelRec* rec) noexcept;
 
     TTextOrder order_;
     TTextReading reading_;
+    TSortKeyOf sortKeyOf_;
     std::vector<TShownRow> rows_;
     // The rows by their records' addresses, open-addressed: a sort looks up
     // two for every comparison, and a node-based map would cost a cache

@@ -47,6 +47,23 @@ struct TFakeOrder {
     }
 };
 
+// The stand-in's sort key: each character's weight in three bytes, so that
+// keys compare as the stand-in compares.
+struct TFakeKey {
+    int* made;
+    std::string operator()(std::wstring_view text) const {
+        ++*made;
+        std::string key;
+        for (const wchar_t c : text) {
+            const int w = TFakeOrder::Weight(c);
+            key += static_cast<char>((w >> 16) & 0xFF);
+            key += static_cast<char>((w >> 8) & 0xFF);
+            key += static_cast<char>(w & 0xFF);
+        }
+        return key;
+    }
+};
+
 void Add(TChannelRecList& list, const std::string& title, const std::string& description = {}) {
     auto rec = NewChannelRec();
     rec->Title = title;
@@ -152,8 +169,9 @@ TEST(BrowserRowsSort, TextBeyondAsciiByTheSystemsOrderInOneOrder) {
         std::shuffle(shuffled.begin(), shuffled.end(), random);
         TOPMLFeedsParser parser;
         for (const std::string& t : shuffled) Add(parser.Channels, t);
-        int calls = 0;
-        TBrowserRows rows(TFakeOrder{&calls});
+        // Every other round with the keys, which must give the same order.
+        int calls = 0, made = 0;
+        TBrowserRows rows(TFakeOrder{&calls}, {}, round % 2 ? TSortKeyOf(TFakeKey{&made}) : TSortKeyOf());
         rows.Assign(parser.Channels);
         rows.Sort(parser, 0, false);
         ASSERT_EQ(Titles(parser.Channels), sorted) << "round " << round;
@@ -181,18 +199,28 @@ TEST(BrowserRowsSort, CellsAreMadeOncePerRowNotPerComparison) {
     for (int i = 0; i < 2000; ++i)
         Add(parser.Channels, "\xD0\x9A\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB " + std::to_string((i * 7919) % 2000),
             "\xC3\xA9t\xC3\xA9 " + std::to_string(i % 37));
-    int made = 0, calls = 0;
-    TBrowserRows rows(TFakeOrder{&calls}, [&made](std::string_view text) {
-        ++made;
+    int read = 0, calls = 0, keys = 0;
+    const auto reading = [&read](std::string_view text) {
+        ++read;
         return std::string(text);
-    });
+    };
+    {
+        TBrowserRows rows(TFakeOrder{&calls}, reading, TFakeKey{&keys});
+        rows.Assign(parser.Channels);
+        EXPECT_EQ(read, 4000);
+        EXPECT_EQ(keys, 4000);
+        for (std::uint8_t column : {0, 1, 0})
+            for (bool descending : {false, true}) rows.Sort(parser, column, descending);
+        EXPECT_EQ(read, 4000);
+        EXPECT_EQ(keys, 4000);
+        EXPECT_EQ(calls, 0);  // the keys decide: the system is not asked
+    }
+    // Without keys, the system is asked n log n times, not n squared: each
+    // sort about as often as 2000 * log2(2000) (about 22,000).
+    TBrowserRows rows(TFakeOrder{&calls});
     rows.Assign(parser.Channels);
-    EXPECT_EQ(made, 4000);
     for (std::uint8_t column : {0, 1, 0})
         for (bool descending : {false, true}) rows.Sort(parser, column, descending);
-    EXPECT_EQ(made, 4000);
-    // n log n comparisons, not n squared: each sort asks the system's order
-    // about as often as 2000 * log2(2000) (about 22,000).
     EXPECT_LT(calls, 6 * 2 * 2000 * 22);
     EXPECT_GT(calls, 0);
 }
