@@ -123,7 +123,6 @@ void FillRow(const TChannelRec* rec, const TBrowserRows& rows, const TChannelFol
 
 // The tip of a row: a row whose text is cut short comes with that text in
 // the buffer, and the note goes on a line of its own below it.
-
 template <class TTip>
 void FillTip(TTip& tip, const std::string& note) {
     if (note.empty() || !tip.pszText || tip.cchTextMax <= 0) return;
@@ -310,16 +309,14 @@ int TfrmBrowser::SelectedIndex() const {
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    FillRow(rec, rows_, rec ? &Parser->Folders : nullptr,
-            rec && subscribed_.Contains(rec->URL), item);
+    FillRow(rec, rows_, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
 LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    FillRow(rec, rows_, rec ? &Parser->Folders : nullptr,
-            rec && subscribed_.Contains(rec->URL), item);
+    FillRow(rec, rows_, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
