@@ -1,6 +1,7 @@
 #include "app/Browser.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/WideText.h"
 #include "sidebar/Configuration.h"
 #include "sidebar/HiddenWindow.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -59,47 +61,76 @@ void AddImage(HIMAGELIST il, const platform::TBitmap& bmp, const char* what) {
         throw std::runtime_error(std::string("Cannot draw the ") + what);
 }
 
-// The list view asks in the character set of whoever draws; the records hold
-// ANSI text.
+// The records hold UTF-8; the list asks for its cells in wide characters,
+// and whoever asks in 8 bits gets them in the ANSI code page.
 using platform::Narrow;
+using platform::Utf8ToWide;
 using platform::Widen;
 
-std::string AnsiToUtf8(const std::string& text) { return Narrow(Widen(text), CP_UTF8); }
+// A record's text as UTF-8: bytes that are not UTF-8 read as the 8-bit
+// functions read them.
+std::string ReadRecordText(std::string_view text) {
+    return IsValidUtf8(text) ? std::string(text) : platform::WideToUtf8(Widen(text));
+}
+
+// Two texts as the user's locale orders them, without regard to case.
+int SystemTextOrder(std::wstring_view a, std::wstring_view b) {
+    const int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                                      b.data(), static_cast<int>(b.size()));
+    if (result == 0) return a.compare(b);  // the system could not compare them: by code units
+    return result - CSTR_EQUAL;
+}
+
+// The sort key of that comparison, as bytes ("" when the system has none).
+std::string SystemSortKey(std::wstring_view text) {
+    constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    if (text.empty() || text.size() > INT_MAX / 8) return {};
+    const int length = static_cast<int>(text.size());
+    const int size = LCMapStringW(LOCALE_USER_DEFAULT, kFlags, text.data(), length, nullptr, 0);
+    if (size <= 0) return {};
+    std::string key(static_cast<std::size_t>(size), '\0');
+    const int made = LCMapStringW(LOCALE_USER_DEFAULT, kFlags, text.data(), length,
+                                  reinterpret_cast<LPWSTR>(key.data()), size);
+    if (made <= 0) return {};
+    key.resize(static_cast<std::size_t>(made));
+    while (!key.empty() && key.back() == '\0') key.pop_back();  // the end mark: all keys have it
+    return key;
+}
 
 // Text into a buffer of `size` characters the list view gave, cut to fit.
-void PutText(char* buffer, int size, const std::string& text) { lstrcpynA(buffer, text.c_str(), size); }
-void PutText(wchar_t* buffer, int size, const std::string& text) { lstrcpynW(buffer, Widen(text).c_str(), size); }
+void PutText(char* buffer, int size, const std::wstring& text) { lstrcpynA(buffer, Narrow(text).c_str(), size); }
+void PutText(wchar_t* buffer, int size, const std::wstring& text) { lstrcpynW(buffer, text.c_str(), size); }
 int TextLength(const char* text) { return lstrlenA(text); }
 int TextLength(const wchar_t* text) { return lstrlenW(text); }
 
 // What the list view asks of a row: the record's title, description or
-// folder, and the mark when the channel is in the sidebar already.
+// folder as shown, and the mark when the channel is in the sidebar already.
 template <class TItem>
-void FillRow(const TChannelRec* rec, const TChannelFolders* folders, bool marked, TItem& item) {
+void FillRow(const TChannelRec* rec, const TBrowserRows& rows, const TChannelFolders* folders, bool marked,
+             TItem& item) {
     if (!rec) return;
+    const TShownRow& row = rows.Of(*rec);
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
         // A path is written out only for the cell that shows it.
         if (item.iSubItem == kFolderColumn)
-            PutText(item.pszText, item.cchTextMax, folders ? folders->Of(*rec) : std::string());
+            PutText(item.pszText, item.cchTextMax,
+                    folders ? Utf8ToWide(rows.CellText(folders->Of(*rec))) : std::wstring());
         else
-            PutText(item.pszText, item.cchTextMax, item.iSubItem == 0 ? rec->Title : rec->Description);
+            PutText(item.pszText, item.cchTextMax, item.iSubItem == 0 ? row.Title.Text : row.Description.Text);
     }
     if (item.mask & LVIF_IMAGE) item.iImage = marked && item.iSubItem == 0 ? kSubscribedImage : -1;
 }
 
 // The tip of a row: a row whose text is cut short comes with that text in
 // the buffer, and the note goes on a line of its own below it.
-void PutWide(char* buffer, int size, const std::wstring& text) { lstrcpynA(buffer, Narrow(text).c_str(), size); }
-void PutWide(wchar_t* buffer, int size, const std::wstring& text) { lstrcpynW(buffer, text.c_str(), size); }
-
 template <class TTip>
 void FillTip(TTip& tip, const std::string& note) {
     if (note.empty() || !tip.pszText || tip.cchTextMax <= 0) return;
     // The note names tabs, whose titles the configuration holds in UTF-8.
-    const std::wstring wide = platform::Utf8ToWide(note);
+    const std::wstring wide = Utf8ToWide(note);
     const int used = (tip.dwFlags & LVGIT_UNFOLDED) ? 0 : TextLength(tip.pszText);
-    if (used == 0) return PutWide(tip.pszText, tip.cchTextMax, wide);
-    if (used + 2 < tip.cchTextMax) PutWide(tip.pszText + used, tip.cchTextMax - used, L"\r\n" + wide);
+    if (used == 0) return PutText(tip.pszText, tip.cchTextMax, wide);
+    if (used + 2 < tip.cchTextMax) PutText(tip.pszText + used, tip.cchTextMax - used, L"\r\n" + wide);
 }
 
 }  // namespace
@@ -124,7 +155,7 @@ void AddSubscribedImage(HIMAGELIST images) {
     AddImage(images, DrawImage(screen.Get(), RGB(0, 128, 0), 2, tick, 3, false), "subscribed mark");
 }
 
-TfrmBrowser::TfrmBrowser() : TForm(IDD_BROWSER) {
+TfrmBrowser::TfrmBrowser() : TForm(IDD_BROWSER), rows_(SystemTextOrder, ReadRecordText, SystemSortKey) {
     OnNotify(IDC_LVBROWSER, LVN_GETDISPINFOA, &TfrmBrowser::lvBrowserData);
     OnNotify(IDC_LVBROWSER, LVN_GETDISPINFOW, &TfrmBrowser::lvBrowserDataW);
     OnNotify(IDC_LVBROWSER, LVN_COLUMNCLICK, &TfrmBrowser::lvBrowserColumnClick);
@@ -157,6 +188,10 @@ void TfrmBrowser::FormCreate() {
     CenterOnScreen();
 
     const HWND lv = lvBrowser();
+    // The list asks for its cells, tips and finds in wide characters (see
+    // HandleMessage): it was made by the 8-bit dialog functions, and 8-bit
+    // cells would lose the letters of every other script.
+    SendMessageW(lv, WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(Handle()), NF_REQUERY);
     // The info tip tells which rows are in the sidebar already.
     constexpr DWORD kExStyle = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP;
     ListView_SetExtendedListViewStyleEx(lv, kExStyle, kExStyle);
@@ -194,6 +229,7 @@ void TfrmBrowser::FormCreate() {
 void TfrmBrowser::FormShow() {
     platform::Application().SetTitle(platform::LoadResString(IDS_BROWSER_TITLE));
     if (Parser && BrowserColumnCount(*Parser) > sort_.ColumnCount()) AddFolderColumn();
+    if (Parser) rows_.Assign(Parser->Channels);
     SortChannels();
     ListView_SetItemCountEx(lvBrowser(), ChannelCount(), LVSICF_NOINVALIDATEALL);
     UpdateStatus();
@@ -273,14 +309,14 @@ int TfrmBrowser::SelectedIndex() const {
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    FillRow(rec, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
+    FillRow(rec, rows_, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
 LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
-    FillRow(rec, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
+    FillRow(rec, rows_, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
     return 0;
 }
 
@@ -302,21 +338,21 @@ LRESULT TfrmBrowser::lvBrowserInfoTipW(NMHDR& n) {
     return 0;
 }
 
-int TfrmBrowser::FindRow(const std::string& text, UINT flags, int start) const {
+int TfrmBrowser::FindRow(const std::wstring& text, UINT flags, int start) const {
     // Only a search by text can be answered: the rows carry no item data
     // and have no positions of their own. A partial search is by text too.
     if (!Parser || !(flags & (LVFI_STRING | LVFI_PARTIAL))) return -1;
-    return FindChannelRow(Parser->Channels, text, (flags & LVFI_PARTIAL) != 0, start, (flags & LVFI_WRAP) != 0);
+    return rows_.Find(Parser->Channels, text, (flags & LVFI_PARTIAL) != 0, start, (flags & LVFI_WRAP) != 0);
 }
 
 LRESULT TfrmBrowser::lvBrowserFindItem(NMHDR& n) {
     const auto& find = reinterpret_cast<NMLVFINDITEMA&>(n);
-    return find.lvfi.psz ? FindRow(find.lvfi.psz, find.lvfi.flags, find.iStart) : -1;
+    return find.lvfi.psz ? FindRow(Widen(find.lvfi.psz), find.lvfi.flags, find.iStart) : -1;
 }
 
 LRESULT TfrmBrowser::lvBrowserFindItemW(NMHDR& n) {
     const auto& find = reinterpret_cast<NMLVFINDITEMW&>(n);
-    return find.lvfi.psz ? FindRow(Narrow(find.lvfi.psz), find.lvfi.flags, find.iStart) : -1;
+    return find.lvfi.psz ? FindRow(find.lvfi.psz, find.lvfi.flags, find.iStart) : -1;
 }
 
 LRESULT TfrmBrowser::lvBrowserColumnClick(NMHDR& n) {
@@ -361,7 +397,7 @@ void TfrmBrowser::ActivateSubscribe() {
 }
 
 void TfrmBrowser::SortChannels() {
-    if (Parser) SortBrowserRows(*Parser, sort_.SortColumn(), sort_.SortDescending());
+    if (Parser) rows_.Sort(*Parser, sort_.SortColumn(), sort_.SortDescending());
     InvalidateRect(lvBrowser(), nullptr, TRUE);
     // The selected row now shows another record: keep the status bar and the
     // Subscribe item about the record that Subscribe would take.
@@ -381,13 +417,15 @@ void TfrmBrowser::UpdateStatus() {
     EnableMenuItem(pmBrowser_, IDM_SUBSCRIBE, state);
     EnableMenuItem(pmBrowser_, IDM_PREVIEW, state);
     SendMessageA(sbStatus(), SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(s.ChannelsText.c_str()));
-    SendMessageA(sbStatus(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(s.SelectionText.c_str()));
+    // The URL is the directory's text, in UTF-8 (the hint is ASCII).
+    SendMessageW(sbStatus(), SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(Utf8ToWide(s.SelectionText).c_str()));
 }
 
 void TfrmBrowser::mnuSubscribeClick() {
     const TChannelRec* rec = RecordAt(SelectedIndex());
     if (!rec) return;
-    Subscribe(rec->Title, rec->URL);
+    // The dialog gets the title as the list shows it.
+    Subscribe(rows_.CellText(rec->Title), rec->URL);
 }
 
 void TfrmBrowser::Subscribe(const std::string& recordTitle, const std::string& recordURL) {
@@ -409,7 +447,7 @@ void TfrmBrowser::Subscribe(const std::string& recordTitle, const std::string& r
 void TfrmBrowser::mnuPreviewClick() {
     const TChannelRec* rec = RecordAt(SelectedIndex());
     if (!rec) return;  // the shortcut works with the item disabled too
-    platform::FormPtr<TfrmPreview> preview(new TfrmPreview(rec->Title, rec->URL, PreviewLimits));
+    platform::FormPtr<TfrmPreview> preview(new TfrmPreview(rows_.CellText(rec->Title), rec->URL, PreviewLimits));
     preview->OnSubscribe = [this](const std::string& title, const std::string& url) { Subscribe(title, url); };
     preview->OnClosed = [this](TfrmPreview& closed) {
         PostMessageA(Handle(), WM_PREVIEWCLOSED, 0, reinterpret_cast<LPARAM>(&closed));
@@ -429,7 +467,11 @@ void TfrmBrowser::PreviewClosed(TfrmPreview* preview) {
     if (it != previews_.end()) previews_.erase(it);
 }
 
-bool TfrmBrowser::HandleMessage(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+bool TfrmBrowser::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    if (msg == WM_NOTIFYFORMAT && lp == NF_QUERY && reinterpret_cast<HWND>(wp) == lvBrowser()) {
+        result = NFR_UNICODE;
+        return true;
+    }
     if (msg != WM_PREVIEWCLOSED) return false;
     PreviewClosed(reinterpret_cast<TfrmPreview*>(lp));
     result = 0;
@@ -462,8 +504,8 @@ void TfrmBrowser::CopySelected() {
     // leaves it as it was. Plain text is the URL alone, so that it can be
     // pasted into an address bar; the system makes the Unicode text from it,
     // so the two cannot differ. The HTML carries the title too, as a link.
-    const std::string url = rec->URL;
-    const std::string html = ClipboardHtml(AnsiToUtf8(rec->Title), AnsiToUtf8(rec->URL));
+    const std::string url = Narrow(Utf8ToWide(rec->URL));
+    const std::string html = ClipboardHtml(rows_.CellText(rec->Title), ReadRecordText(rec->URL));
     const UINT htmlFormat = RegisterClipboardFormatA("HTML Format");
     platform::TClipboard clipboard(Handle());
     clipboard.SetText(CF_TEXT, url);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/BrowserLogic.h"
+#include "app/BrowserRows.h"
 #include "app/BrowserRes.h"
 #include "download/FetchWatch.h"
 #include "platform/Forms.h"
@@ -86,7 +87,7 @@ private:
     void RefreshMarks();
     // The tip of a row in the sidebar already; "" for any other row.
     std::string MarkTip(int index) const;
-    int FindRow(const std::string& text, UINT flags, int start) const;
+    int FindRow(const std::wstring& text, UINT flags, int start) const;
     void ApplyHeaderImages();
     void ActivateSubscribe();  // the menu item as if chosen: nothing when disabled
     void PopupAt(int x, int y);
@@ -97,6 +98,8 @@ private:
     HWND sbStatus() const { return Item(IDC_SBSTATUS); }
 
     TBrowserSort sort_;
+    // The records' cells, made when the window is shown.
+    TBrowserRows rows_;
     TSubscribedSet subscribed_;
     std::unique_ptr<TConfiguration> configuration_;
     std::unique_ptr<THiddenWindow> hiddenWindow_;

@@ -52,9 +52,15 @@ void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending) {
 }
 
 void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending) {
+    SortChannelsByFolder(list, folders, descending, CompareFoldedText,
+                         [](const TChannelRec& a, const TChannelRec& b) { return CompareFoldedText(a.Title, b.Title); });
+}
+
+void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending,
+                          const TNameOrder& names, const TChannelOrder& titles) {
     // The folders' order once, then each record's folder looked up once:
     // the comparisons compare two numbers and, within a folder, two titles.
-    const std::vector<std::uint32_t> ranks = folders.Ranks(CompareFoldedText);
+    const std::vector<std::uint32_t> ranks = folders.Ranks(names);
     struct TKey {
         std::uint32_t rank;
         TChannelRec* rec;
@@ -63,9 +69,9 @@ void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders,
     std::vector<TKey> keys;
     keys.reserve(slots.size());
     for (TChannelRec* rec : slots) keys.push_back({ranks[folders.FolderOf(*rec)], rec});
-    const auto before = [](const TKey& a, const TKey& b) {
+    const auto before = [&titles](const TKey& a, const TKey& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
-        return CompareFoldedText(a.rec->Title, b.rec->Title) < 0;
+        return titles(*a.rec, *b.rec) < 0;
     };
     if (descending)
         std::stable_sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) { return before(b, a); });
@@ -257,16 +263,18 @@ std::string SubscribedTip(const std::vector<std::string>& titles) {
 }
 
 int FindChannelRow(const TChannelRecList& rows, std::string_view text, bool partial, int start, bool wrap) {
-    const int count = rows.Count();
-    if (start < 0 || start >= count) start = 0;
-    const auto matches = [&](int row) {
+    return FirstRowWhere(rows.Count(), start, wrap, [&](int row) {
         const std::string& title = rows[row].Title;
         if (partial) {
             return title.size() >= text.size() &&
                    news_dom::SameAsciiText(std::string_view(title).substr(0, text.size()), text);
         }
         return news_dom::SameAsciiText(title, text);
-    };
+    });
+}
+
+int FirstRowWhere(int count, int start, bool wrap, const std::function<bool(int row)>& matches) {
+    if (start < 0 || start >= count) start = 0;
     for (int row = start; row < count; ++row)
         if (matches(row)) return row;
     if (wrap)

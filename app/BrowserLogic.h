@@ -6,6 +6,7 @@
 // calls these and redraws; tests call them directly.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,6 +65,11 @@ void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending);
 // inside it), the whole order reversed when descending. Channels with the
 // same folder and title keep their order.
 void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending);
+// The same with the orders of the folders' names and of the titles given
+// (negative: the first comes first).
+using TNameOrder = std::function<int(std::string_view, std::string_view)>;
+void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending,
+                          const TNameOrder& names, const TChannelOrder& titles);
 
 // The two status-bar panels and the Subscribe item's state.
 struct TBrowserStatus {
@@ -144,6 +150,9 @@ std::string SubscribedTip(const std::vector<std::string>& titles, const std::vec
 // compares them: a-z and A-Z alike, no other character folded. A `start`
 // outside the rows starts at the top.
 int FindChannelRow(const TChannelRecList& rows, std::string_view text, bool partial, int start, bool wrap);
+// The search itself, of the first of `count` rows that `matches`, from
+// `start` (the top when outside them), with `wrap` from the top up to it.
+int FirstRowWhere(int count, int start, bool wrap, const std::function<bool(int row)>& matches);
 
 // The clipboard's "HTML Format" for a channel: a link to `url` whose text is
 // `title` (the URL when the title is empty), with the header of byte offsets

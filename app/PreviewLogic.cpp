@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "news/DecodedDocument.h"
 #include "news/XMLNews.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
@@ -197,25 +198,15 @@ std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int6
 TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) {
     TPreviewContent c;
     const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
-    // Decoded before it is read: the toolkit reads UTF-8, and the bytes of
-    // another encoding may hold "<" or "&" inside a character.
-    TDecodedText decoded = DecodeText(bytes, charsets);
-    c.Decoding = decoded.Decoding;
-    const auto failed = [&c](std::string failure) {
+    TDecodedText decoded;
+    const auto failed = [&c, &decoded](std::string failure) {
+        c.Decoding = decoded.Decoding;
         c.Failure = c.Decoding.Utf16 ? Utf16FailureText(failure, c.Decoding.BigEndian) : std::move(failure);
         return c;
     };
-    TMemoryStream converted;
-    TMemoryStream* source = &body;
-    if (decoded.Converted) {
-        converted.Write(decoded.Text.data(), decoded.Text.size());
-        std::string().swap(decoded.Text);  // the stream holds it now, while the document is built
-        source = &converted;
-    }
-    source->Seek(0);
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
     try {
-        doc->LoadFromStream(*source);
+        LoadDecodedDocument(*doc, body, charsets, decoded);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const EXmlError& e) {
@@ -224,6 +215,7 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
     } catch (const std::exception&) {
         return failed(MalformedText(XmlMessageInEnglish({}), -1));
     }
+    c.Decoding = decoded.Decoding;
     TChannelParser* parser = FindChannelParser(*doc);
     if (!parser) {
         const TXmlDElement* root = doc->documentElement();

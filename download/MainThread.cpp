@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "news/DecodedDocument.h"
 #include "news/XMLNews.h"
+#include "platform/Charsets.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
 #include "xml/XXmlDom.h"
@@ -83,13 +85,19 @@ namespace {
 
 void BuildAndParse(TMemoryStream& body, const TFetchControl& control, TDownloadResults& r) {
     r.Failed = false;  // from here on only a raised error is a failure
-    body.Seek(0);
     // The document lives for this run only: its holder drops it if an error
-    // ends the run, and the ordinary end tears it down explicitly. Building
-    // is not interrupted by a stop: the memory stream is loaded in place,
-    // and the size limit keeps the largest build short (see TFetchLimits).
+    // ends the run, and the ordinary end tears it down explicitly. Decoding
+    // and building are not interrupted by a stop: the size limit keeps the
+    // largest of them short (see TFetchLimits), and a stop given meanwhile is
+    // seen before the parsers run. The text is decoded here, on the worker:
+    // the system's table of charsets joins this thread to a COM apartment
+    // for the decoding only, and the GUI thread never waits on it.
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
-    doc->LoadFromStream(body);
+    {
+        const platform::TCharsets charsets;
+        TDecodedText decoded;
+        LoadDecodedDocument(*doc, body, charsets, decoded);
+    }
     if (!control.Stopped()) {
         r.Parser = FindDirectoryParser(*doc);
         if (r.Parser && !r.Parser->Parse(*doc)) r.Parser = nullptr;

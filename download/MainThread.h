@@ -1,6 +1,6 @@
 #pragma once
 // The downloader: on a worker thread of its own, fetches the channel
-// directory, builds the document, lets the first directory parser that
+// directory, decodes its text, builds the document, lets the first directory parser that
 // accepts it fill its channel list, and reports in three results before it
 // signals the finish event.
 #include <windows.h>

@@ -144,8 +144,6 @@ int CompareFolded(const std::string& a, const std::string& b) noexcept {
     return a.size() < b.size() ? -1 : 1;
 }
 
-using TCompare = int (*)(const TChannelRec&, const TChannelRec&) noexcept;
-
 // Past this many levels of partitions a range is sorted by the heap sort:
 // twice the depth a balanced quicksort reaches, so an ordinary order never
 // gets there, and an order built to make every middle pivot a bad one still
@@ -156,10 +154,11 @@ std::ptrdiff_t DepthLimit(std::ptrdiff_t n) {
     return depth;
 }
 
-void HeapSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, TCompare cmp) {
+template <class TCompare>
+void HeapSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, const TCompare& cmp) {
     const auto first = a.begin() + lo;
     const auto last = a.begin() + hi + 1;
-    const auto less = [cmp](const TChannelRec* x, const TChannelRec* y) { return cmp(*x, *y) < 0; };
+    const auto less = [&cmp](const TChannelRec* x, const TChannelRec* y) { return cmp(*x, *y) < 0; };
     std::make_heap(first, last, less);
     std::sort_heap(first, last, less);
 }
@@ -170,7 +169,9 @@ void HeapSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, T
 // in which they are sorted does not change the result. A range still
 // unsorted after `depth` partitions goes to the heap sort; keys that compare
 // equal may then come in another order, which the sort never promised.
-void QuickSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, TCompare cmp, std::ptrdiff_t depth) {
+template <class TCompare>
+void QuickSort(std::span<TChannelRec*> a, std::ptrdiff_t lo, std::ptrdiff_t hi, const TCompare& cmp,
+               std::ptrdiff_t depth) {
     while (lo < hi) {
         if (depth-- == 0) return HeapSort(a, lo, hi, cmp);
         std::ptrdiff_t i = lo;
@@ -207,8 +208,12 @@ int CompareDescriptionDesc(const TChannelRec& a, const TChannelRec& b) noexcept 
     return CompareFolded(b.Description, a.Description);
 }
 
+void SortChannelRecList(TChannelRecList& list, const TChannelOrder& order) {
+    if (list.Count() > 1) QuickSort(list.Slots(), 0, list.Count() - 1, order, DepthLimit(list.Count()));
+}
+
 void SortChannelRecList(TChannelRecList& list, std::uint8_t column, bool descending) {
-    TCompare cmp;
+    int (*cmp)(const TChannelRec&, const TChannelRec&) noexcept;
     if (column == 0)
         cmp = descending ? CompareTitleDesc : CompareTitleAsc;
     else

@@ -243,3 +243,10 @@ int CompareDescriptionDesc(const TChannelRec& a, const TChannelRec& b) noexcept;
 // Reorders the list: column 0 by Title, any other column by Description.
 // Not stable: records with equal keys may come in any order.
 void SortChannelRecList(TChannelRecList& list, std::uint8_t column, bool descending);
+
+// The same sort by another order (negative when the first record comes
+// first), for orders that need more than the records, such as the text a
+// window shows of them: the same steps, so an order that agrees with one of
+// the four comparators gives the very same list. Not stable either.
+using TChannelOrder = std::function<int(const TChannelRec&, const TChannelRec&)>;
+void SortChannelRecList(TChannelRecList& list, const TChannelOrder& order);
