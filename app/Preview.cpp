@@ -162,7 +162,11 @@ std::weak_ptr<const void> TfrmPreview::FetchState() const noexcept {
 HANDLE TfrmPreview::WorkerThread() const noexcept { return fetch_ ? fetch_->ThreadHandle() : nullptr; }
 
 void TfrmPreview::FormCreate() {
-    SetCaption(title_.empty() ? std::string("Preview") : title_ + " - Preview");
+    // The title is the directory's text as the browser shows it (UTF-8). The
+    // form is an 8-bit window, whose own procedure would take a caption in
+    // the ANSI code page; the default procedure keeps it whole.
+    const std::wstring caption = title_.empty() ? L"Preview" : platform::Utf8ToWide(title_) + L" - Preview";
+    DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
     SetClientSize(kClientWidth, kClientHeight);
     SetItemFont(IDC_PVTITLE, "Tahoma", -13, true);
     const HWND lv = lvItems();
@@ -196,7 +200,7 @@ void TfrmPreview::FormCreate() {
     GetClientRect(Handle(), &client);
     FormResize(client.right, client.bottom);
     EnableItem(IDC_PVSUBSCRIBE, false);
-    SetItemText(IDC_PVTITLE, title_);
+    SetTextW(Item(IDC_PVTITLE), BoundedCellText(platform::Utf8ToWide(title_)));
     SetItemText(IDC_PVDESCRIPTION, url_);
     StartFetch();
 }
@@ -351,7 +355,7 @@ void TfrmPreview::LoadingEnded() {
 
 void TfrmPreview::ShowChannel(const TPreviewContent& content) {
     titleText_ = Wide(SingleLine(DecodeReferences(content.Title)));
-    const std::wstring title = titleText_.empty() ? platform::Widen(title_) : titleText_;
+    const std::wstring title = titleText_.empty() ? platform::Utf8ToWide(title_) : titleText_;
     // Every control is given a bounded text (see BoundedPaneText): the
     // channel may hold megabytes in one field.
     SetTextW(Item(IDC_PVTITLE), BoundedCellText(title));

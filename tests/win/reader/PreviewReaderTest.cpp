@@ -443,6 +443,22 @@ TEST_F(PreviewReader, APreviewShowsOnlyWhatItsOwnChannelGives) {
     EXPECT_EQ(ListCellW(List(bravo), 0, kTitle), L"b1");
 }
 
+// The title the browser hands over is the directory's text as shown
+// (UTF-8): the caption, the heading before the channel has loaded and the
+// stand-in for a channel without a title keep every script.
+TEST_F(PreviewReader, TheDirectorysTitleKeepsEveryScript) {
+    const std::string name = "\xD0\x96\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB \xE6\x96\xB0\xE9\x97\xBB";  // Журнал 新闻
+    const std::wstring wide = L"\x0416\x0443\x0440\x043D\x0430\x043B \x65B0\x95FB";
+    TfrmPreview& p = Open("<rss version=\"2.0\"><channel><item><title>i1</title></item></channel></rss>", name);
+    EXPECT_EQ(TextOfW(p.Item(IDC_PVTITLE)), wide);
+    // The caption as the system keeps it (an 8-bit window's own procedure
+    // would hand it out in the ANSI code page).
+    wchar_t caption[256] = {};
+    InternalGetWindowText(p.Handle(), caption, 256);
+    EXPECT_EQ(std::wstring(caption), wide + L" - Preview");
+    EXPECT_EQ(Pane(p), wide + L"\r\n");
+}
+
 // The Date column is as wide as the longest date it holds needs in the
 // list's own font (a cell's text starts and ends 6 pixels inside it, as the
 // list view's own sizing counts), and the status line shows its whole text
