@@ -664,15 +664,6 @@ HttpRoute Body(const std::string& body, const char* type = "text/xml") {
     return r;
 }
 
-HttpRoute Redirect(int status, const std::string& to) {
-    HttpRoute r;
-    r.status = status;
-    r.contentType = "text/html";
-    r.body = "<html><body>Moved</body></html>";
-    r.headers = "Location: " + to + "\r\n";
-    return r;
-}
-
 HttpRoute Status(int status) {
     HttpRoute r;
     r.status = status;
@@ -796,12 +787,12 @@ TEST_F(PreviewFinds, APageThatNamesSeveralChannelsOffersTheChoice) {
 // temporary move keeps the directory's address, and so does whatever
 // follows one.
 TEST_F(PreviewFinds, APermanentMoveIsSubscribedAtItsEndATemporaryOneIsKept) {
-    server_.Route("/old", Redirect(301, server_.Url("/older")));
-    server_.Route("/older", Redirect(308, "/new"));  // relative to where it answered
+    server_.Route("/old", testutil::RedirectRoute(301, server_.Url("/older")));
+    server_.Route("/older", testutil::RedirectRoute(308, "/new"));  // relative to where it answered
     server_.Route("/new", Body(Rss("Moved")));
-    server_.Route("/temp", Redirect(302, server_.Url("/new")));
-    server_.Route("/both", Redirect(301, server_.Url("/then")));
-    server_.Route("/then", Redirect(307, server_.Url("/new")));
+    server_.Route("/temp", testutil::RedirectRoute(302, server_.Url("/new")));
+    server_.Route("/both", testutil::RedirectRoute(301, server_.Url("/then")));
+    server_.Route("/then", testutil::RedirectRoute(307, server_.Url("/new")));
     parser_.Add("Moved", "moved for good", server_.Url("/old"));
     parser_.Add("Temporary", "moved for now", server_.Url("/temp"));
     parser_.Add("Both", "moved for good, then for now", server_.Url("/both"));
@@ -838,9 +829,9 @@ TEST_F(PreviewFinds, TheStatusLineSaysWhatTheServerAnswered) {
     server_.Route("/403", Status(403));
     server_.Route("/503", Status(503));
     server_.Route("/page", Body("<html><head><title>Just a page</title></head><body>Hi</body></html>", "text/html"));
-    server_.Route("/loop", Redirect(302, "/loop2"));
-    server_.Route("/loop2", Redirect(302, "/loop"));
-    server_.Route("/gone-for-good", Redirect(301, "/410"));
+    server_.Route("/loop", testutil::RedirectRoute(302, "/loop2"));
+    server_.Route("/loop2", testutil::RedirectRoute(302, "/loop"));
+    server_.Route("/gone-for-good", testutil::RedirectRoute(301, "/410"));
     const std::string refused = "http://127.0.0.1:" + std::to_string(testutil::UnusedLoopbackPort()) + "/feed.xml";
     struct Case {
         std::string path;
