@@ -367,7 +367,8 @@ void TfrmPreview::FollowPage(const TPreviewContent& page, const TChannelOutcome&
     // Only once: a channel a page names is never itself taken for a page
     // that names another.
     pageFollowed_ = true;
-    if (page.PageChannels.size() == 1) return PreviewNamed(page.PageChannels.front().Address, OutcomeWords(outcome, 0) + ". ");
+    if (page.PageChannels.size() == 1)
+        return PreviewNamed(page.PageChannels.front().Address, OutcomeWords(outcome, 0) + ". ");
     ShowChoices(page.PageChannels, outcome);
 }
 
@@ -582,7 +583,8 @@ void TfrmPreview::OpenSelected() {
     if (Choosing()) {
         const std::string address = platform::Narrow(row->Link, CP_UTF8);
         const size_t count = choices_.size();
-        return PreviewNamed(address, "The page names " + std::to_string(count) + " channels; this one is " + address + ". ");
+        return PreviewNamed(address,
+                            "The page names " + std::to_string(count) + " channels; this one is " + address + ". ");
     }
     const std::wstring link = row->Link;
     if (link.empty()) return SetStatus("This item has no link.");

@@ -154,10 +154,16 @@ void TakeReadOutcome(TChannelOutcome& o, const TPreviewContent& c) {
 
 namespace {
 
-// An HTML page is no channel, but it may name its channels.
+// An HTML page is no channel, but it may name its channels: those on the
+// web. A page must not turn a preview into a read of some other kind (a
+// file, FTP), as a redirect must not.
 void ReadAsPage(TPreviewContent& c, std::string_view text, const std::string& address) {
     c.HtmlPage = true;
-    c.PageChannels = ChannelsNamedByPage(text, address);
+    for (TNamedChannel& named : ChannelsNamedByPage(text, address)) {
+        const std::string_view a = named.Address;
+        if (SameAsciiNoCase(a.substr(0, 7), "http://") || SameAsciiNoCase(a.substr(0, 8), "https://"))
+            c.PageChannels.push_back(std::move(named));
+    }
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ std::string ResolveWebAddress(std::string_view base, std::string_view reference)
     // an authority and no path.
     std::string merged;
     if (b.hasAuthority && b.path.empty()) merged = "/";
-    else if (const size_t slash = b.path.rfind('/'); slash != std::string_view::npos) merged = b.path.substr(0, slash + 1);
+    else if (const size_t slash = b.path.rfind('/'); slash != std::string_view::npos)
+        merged = b.path.substr(0, slash + 1);
     merged.append(r.path);
     return Join(t, RemoveDotSegments(merged));
 }

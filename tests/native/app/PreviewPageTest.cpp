@@ -41,6 +41,15 @@ TEST_F(PreviewPage, APageIsNoChannelButNamesItsChannels) {
          TOutcomeKind::PageNamesChannel, {"https://example.com/rss", "https://example.com/rdf"}},
         {"a page that names none", "<html><head><title>x</title></head><body>Hi</body></html>",
          TOutcomeKind::HtmlPage, {}},
+        {"only channels on the web are followed",
+         "<html><head><link rel=alternate type=application/rss+xml href=file:///c:/windows/win.ini>"
+         "<link rel=alternate type=application/rss+xml href=ftp://example.com/feed.xml>"
+         "<link rel=alternate type=application/rss+xml href=javascript:alert(1)>"
+         "<link rel=alternate type=application/rss+xml href=HTTPS://example.com/feed.xml></head></html>",
+         TOutcomeKind::PageNamesChannel, {"HTTPS://example.com/feed.xml"}},
+        {"a page that names only others", "<html><head><link rel=alternate type=application/rss+xml "
+         "href=file:///etc/passwd></head></html>",
+         TOutcomeKind::HtmlPage, {}},
         {"not HTML and not XML", "just text", TOutcomeKind::Malformed, {}},
         {"XML of another kind", "<?xml version=\"1.0\"?><rssfeeds/>", TOutcomeKind::NotAChannel, {}},
     };
