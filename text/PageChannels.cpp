@@ -8,8 +8,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 bool StartsNoCase(std::string_view s, size_t at, std::string_view prefix) {
     return s.size() - at >= prefix.size() && SameAsciiNoCase(s.substr(at, prefix.size()), prefix);
 }
@@ -24,7 +22,7 @@ size_t FindNoCase(std::string_view s, size_t from, std::string_view what) {
     return std::string_view::npos;
 }
 
-bool IsNameChar(char c) { return !IsBlank(c) && c != '>' && c != '/' && c != '=' && c != '<'; }
+bool IsNameChar(char c) { return !IsAsciiWhitespace(c) && c != '>' && c != '/' && c != '=' && c != '<'; }
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -51,7 +49,7 @@ TTag ReadTag(std::string_view s, size_t i) {
     while (i < s.size() && IsNameChar(s[i])) ++i;
     tag.Name = Lower(s.substr(nameStart, i - nameStart));
     for (;;) {
-        while (i < s.size() && (IsBlank(s[i]) || s[i] == '/')) ++i;
+        while (i < s.size() && (IsAsciiWhitespace(s[i]) || s[i] == '/')) ++i;
         if (i >= s.size()) break;
         if (s[i] == '>') {
             ++i;
@@ -66,10 +64,10 @@ TTag ReadTag(std::string_view s, size_t i) {
         }
         TAttribute attribute{Lower(s.substr(a, i - a)), {}};
         size_t k = i;
-        while (k < s.size() && IsBlank(s[k])) ++k;
+        while (k < s.size() && IsAsciiWhitespace(s[k])) ++k;
         if (k < s.size() && s[k] == '=') {
             ++k;
-            while (k < s.size() && IsBlank(s[k])) ++k;
+            while (k < s.size() && IsAsciiWhitespace(s[k])) ++k;
             size_t v = k, e;
             if (k < s.size() && (s[k] == '"' || s[k] == '\'')) {
                 e = s.find(s[k], k + 1);
@@ -78,7 +76,7 @@ TTag ReadTag(std::string_view s, size_t i) {
                 i = std::min(s.size(), e + 1);
             } else {
                 e = k;
-                while (e < s.size() && !IsBlank(s[e]) && s[e] != '>') ++e;
+                while (e < s.size() && !IsAsciiWhitespace(s[e]) && s[e] != '>') ++e;
                 i = e;
             }
             attribute.Value = DecodeReferences(s.substr(v, e - v));
@@ -98,9 +96,9 @@ const std::string* AttributeOf(const TTag& tag, std::string_view name) {
 bool HasToken(std::string_view list, std::string_view token) {
     size_t i = 0;
     while (i < list.size()) {
-        while (i < list.size() && IsBlank(list[i])) ++i;
+        while (i < list.size() && IsAsciiWhitespace(list[i])) ++i;
         const size_t start = i;
-        while (i < list.size() && !IsBlank(list[i])) ++i;
+        while (i < list.size() && !IsAsciiWhitespace(list[i])) ++i;
         if (i > start && SameAsciiNoCase(list.substr(start, i - start), token)) return true;
     }
     return false;
@@ -109,9 +107,7 @@ bool HasToken(std::string_view list, std::string_view token) {
 // The type without its parameters and blanks, in lower case; empty for a
 // type that names no channel.
 std::string ChannelType(std::string_view type) {
-    type = type.substr(0, type.find(';'));
-    while (!type.empty() && IsBlank(type.front())) type.remove_prefix(1);
-    while (!type.empty() && IsBlank(type.back())) type.remove_suffix(1);
+    type = TrimAsciiWhitespace(type.substr(0, type.find(';')));
     for (const std::string_view known : {"application/rss+xml", "application/atom+xml", "application/rdf+xml"})
         if (SameAsciiNoCase(type, known)) return std::string(known);
     return {};
@@ -130,7 +126,7 @@ bool LooksLikeHtmlPage(std::string_view text) {
     size_t i = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
     for (;;) {
-        while (i < text.size() && IsBlank(text[i])) ++i;
+        while (i < text.size() && IsAsciiWhitespace(text[i])) ++i;
         if (text.substr(i, 4) == "<!--") i = SkipComment(text, i);
         else if (text.substr(i, 2) == "<?") {
             const size_t end = text.find("?>", i);
@@ -140,7 +136,7 @@ bool LooksLikeHtmlPage(std::string_view text) {
     }
     if (StartsNoCase(text, i, "<!doctype")) {
         size_t k = i + 9;
-        while (k < text.size() && IsBlank(text[k])) ++k;
+        while (k < text.size() && IsAsciiWhitespace(text[k])) ++k;
         return StartsNoCase(text, k, "html");
     }
     for (const std::string_view start : {"<html", "<head", "<meta", "<title", "<link", "<body", "<script"}) {
@@ -201,7 +197,7 @@ std::vector<TNamedChannel> ChannelsNamedByPage(std::string_view s, std::string_v
         const std::string* type = AttributeOf(tag, "type");
         if (!rel || !href || !type || !HasToken(*rel, "alternate")) continue;
         std::string channelType = ChannelType(*type);
-        if (channelType.empty() || href->find_first_not_of(" \t\r\n\f") == std::string::npos) continue;
+        if (channelType.empty() || TrimAsciiWhitespace(*href).empty()) continue;
         const std::string* title = AttributeOf(tag, "title");
         // Kept as written until the <base> is known: it counts for every link.
         named.push_back({*href, title ? *title : std::string(), std::move(channelType)});

@@ -68,13 +68,6 @@ std::string RemoveDotSegments(std::string_view in) {
     return out;
 }
 
-std::string_view Trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 std::string Join(const TParts& p, const std::string& path) {
     std::string out;
     if (p.hasScheme) out.append(p.scheme).append(":");
@@ -88,10 +81,10 @@ std::string Join(const TParts& p, const std::string& path) {
 }  // namespace
 
 std::string ResolveWebAddress(std::string_view base, std::string_view reference) {
-    reference = Trimmed(reference);
+    reference = TrimAsciiWhitespace(reference);
     TParts r = Split(reference);
     if (r.hasScheme) return Join(r, RemoveDotSegments(r.path));
-    const TParts b = Split(Trimmed(base));
+    const TParts b = Split(TrimAsciiWhitespace(base));
     if (!b.hasScheme) return std::string(reference);
     TParts t = r;
     t.scheme = b.scheme;
