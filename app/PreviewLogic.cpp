@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "news/ChannelFormats.h"
 #include "news/DecodedDocument.h"
 #include "news/XMLNews.h"
+#include "text/Ascii.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
@@ -195,14 +197,55 @@ std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int6
     return text + ", " + DecodingName(content.Decoding) + ".";
 }
 
-TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) {
+void TakeReadOutcome(TChannelOutcome& o, const TPreviewContent& c) {
+    if (c.Read) {
+        o.Kind = TOutcomeKind::Alive;
+        o.Format = c.Format;
+        o.Newest = c.Newest;
+        return;
+    }
+    o.RootName = c.RootName;
+    o.Channels.clear();
+    if (c.HtmlPage) {
+        for (const TNamedChannel& named : c.PageChannels) o.Channels.push_back(named.Address);
+        o.Kind = o.Channels.empty() ? TOutcomeKind::HtmlPage : TOutcomeKind::PageNamesChannel;
+    } else {
+        o.Kind = c.Malformed ? TOutcomeKind::Malformed : TOutcomeKind::NotAChannel;
+    }
+}
+
+namespace {
+
+// An HTML page is no channel, but it may name its channels: those on the
+// web. A page must not turn a preview into a read of some other kind (a
+// file, FTP), as a redirect must not.
+void ReadAsPage(TPreviewContent& c, std::string_view text, const std::string& address) {
+    c.HtmlPage = true;
+    for (TNamedChannel& named : ChannelsNamedByPage(text, address)) {
+        const std::string_view a = named.Address;
+        if (SameAsciiNoCase(a.substr(0, 7), "http://") || SameAsciiNoCase(a.substr(0, 8), "https://"))
+            c.PageChannels.push_back(std::move(named));
+    }
+}
+
+}  // namespace
+
+TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets, const std::string& address) {
     TPreviewContent c;
     const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
     TDecodedText decoded;
-    const auto failed = [&c, &decoded](std::string failure) {
+    const auto fail = [&c, &decoded](std::string failure) {
         c.Decoding = decoded.Decoding;
         c.Failure = c.Decoding.Utf16 ? Utf16FailureText(failure, c.Decoding.BigEndian) : std::move(failure);
-        return c;
+    };
+    // The text as it was read, for a page's scan once the document is gone:
+    // the body itself, or its conversion made again (only a document that
+    // is no channel asks for it).
+    std::string convertedAgain;
+    const auto readText = [&]() -> std::string_view {
+        if (!decoded.Converted) return bytes;
+        if (convertedAgain.empty()) convertedAgain = DecodeText(bytes, charsets).Text;
+        return convertedAgain;
     };
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
     try {
@@ -211,15 +254,30 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
         throw;
     } catch (const EXmlError& e) {
         // The offset is the document's, not the converted text's.
-        return failed(MalformedText(XmlMessageInEnglish(e.what()), BodyOffsetOf(decoded, bytes, charsets, e.Offset)));
+        fail(MalformedText(XmlMessageInEnglish(e.what()), BodyOffsetOf(decoded, bytes, charsets, e.Offset)));
+        c.Malformed = true;
+        if (LooksLikeHtmlPage(readText())) ReadAsPage(c, readText(), address);
+        return c;
     } catch (const std::exception&) {
-        return failed(MalformedText(XmlMessageInEnglish({}), -1));
+        fail(MalformedText(XmlMessageInEnglish({}), -1));
+        c.Malformed = true;
+        return c;
     }
     c.Decoding = decoded.Decoding;
     TChannelParser* parser = FindChannelParser(*doc);
+    // Read besides the registry's formats, by a parser of this read's own.
+    TAtomChannelParser atom;
+    atom.DocumentAddress = address;
+    if (!parser && atom.CanParse(*doc)) parser = &atom;
     if (!parser) {
         const TXmlDElement* root = doc->documentElement();
-        return failed(NotAChannelText(root ? std::string_view(root->nodeName()) : std::string_view()));
+        c.RootName = root ? root->nodeName() : std::string();
+        fail(NotAChannelText(c.RootName));
+        doc.Dispose();
+        std::string_view local = c.RootName;
+        local.remove_prefix(local.find(':') == std::string_view::npos ? 0 : local.find(':') + 1);
+        if (SameAsciiNoCase(local, "html") || LooksLikeHtmlPage(readText())) ReadAsPage(c, readText(), address);
+        return c;
     }
     c.Format = parser->FormatName();
     c.TitlesAreMarkup = parser->TitlesAreMarkup();
@@ -235,7 +293,8 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
         parser->ParseWith(*doc, [&dates](const TChannelItemSource& item) { dates.push_back(item.Date()); });
     doc.Dispose();
     if (!parsed) {
-        return failed(BrokenChannelText(c.Format));
+        fail(BrokenChannelText(c.Format));
+        return c;
     }
     c.Title = parser->Title;
     c.Description = parser->Description;
