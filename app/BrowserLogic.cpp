@@ -6,6 +6,7 @@
 #include "news/NewsDom.h"
 #include "platform/FilePath.h"
 #include "sidebar/Configuration.h"
+#include "text/Ascii.h"
 #include "xml/XUtils.h"
 
 TBrowserSort::TBrowserSort(std::size_t columnCount) : images_(columnCount, kSortImageNone) {
@@ -23,25 +24,6 @@ void TBrowserSort::ColumnClick(uint8_t column) {
         images_[column] = sortDescending_ ? kSortImageDescending : kSortImageAscending;
 }
 
-namespace {
-
-// The Name sort's rule for any two texts: bytes as unsigned values, a-z
-// folded to A-Z, a prefix first.
-int CompareFoldedText(std::string_view a, std::string_view b) noexcept {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y) return x - y;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
-}  // namespace
-
 std::size_t BrowserColumnCount(const TFeedsParser& parser) { return parser.Folders.Empty() ? 2 : 3; }
 
 void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending) {
@@ -52,8 +34,8 @@ void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending) {
 }
 
 void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending) {
-    SortChannelsByFolder(list, folders, descending, CompareFoldedText,
-                         [](const TChannelRec& a, const TChannelRec& b) { return CompareFoldedText(a.Title, b.Title); });
+    SortChannelsByFolder(list, folders, descending, CompareAsciiNoCase,
+                         [](const TChannelRec& a, const TChannelRec& b) { return CompareAsciiNoCase(a.Title, b.Title); });
 }
 
 void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending,
@@ -129,10 +111,8 @@ void SubscribeChannel(TConfiguration& config, const std::string& title, const st
 
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsSchemeChar(char c, bool first) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool letter = IsAsciiLetter(c);
     return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
 }
 
@@ -144,7 +124,7 @@ std::string NormalAddress(std::string_view url) {
     if (colon == 0 || colon == url.size() || url[colon] != ':') return std::string(url);
 
     std::string scheme;
-    for (char c : url.substr(0, colon)) scheme += LowerAscii(c);
+    for (char c : url.substr(0, colon)) scheme += AsciiLower(c);
     std::string_view rest = url.substr(colon + 1);
     rest = rest.substr(0, rest.find('#'));
     const bool web = scheme == "http" || scheme == "https";
@@ -170,7 +150,7 @@ std::string NormalAddress(std::string_view url) {
         host = authority.substr(0, portColon);
         port = authority.substr(portColon + 1);
     }
-    for (char c : host) out += LowerAscii(c);
+    for (char c : host) out += AsciiLower(c);
     while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
     const bool defaultPort = port.empty() || (web && ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")));
     if (!defaultPort) out.append(":").append(port);

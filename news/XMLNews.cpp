@@ -130,19 +130,7 @@ bool RootNameIs(TXmlDDocument& doc, std::string_view name) {
 
 namespace {
 
-int CompareFolded(const std::string& a, const std::string& b) noexcept {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x == y) continue;  // the common case needs no folding
-        const int ca = AsciiUpper(x);
-        const int cb = AsciiUpper(y);
-        if (ca != cb) return ca - cb;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
+int CompareFolded(const std::string& a, const std::string& b) noexcept { return CompareAsciiNoCase(a, b); }
 
 // Past this many levels of partitions a range is sorted by the heap sort:
 // twice the depth a balanced quicksort reaches, so an ordinary order never

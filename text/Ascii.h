@@ -35,6 +35,23 @@ constexpr bool SameAsciiNoCase(std::string_view a, std::string_view b) noexcept 
     return true;
 }
 
+// The channel sort's order of two texts: bytes as unsigned values with a-z
+// taken as A-Z (no other byte folded), a prefix first; negative, zero or
+// positive.
+constexpr int CompareAsciiNoCase(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == y) continue;  // the common case needs no folding
+        const int cx = AsciiUpper(x);
+        const int cy = AsciiUpper(y);
+        if (cx != cy) return cx - cy;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
 // The blanks of HTML and of web addresses: space, tab, line feed, form feed
 // and carriage return.
 template <class C>

@@ -55,3 +55,15 @@ TEST(Ascii, OnlyHtmlsFiveBlanksAreTrimmed) {
     EXPECT_EQ(TrimAsciiWhitespace("\v x \xC2\xA0"), "\v x \xC2\xA0");  // neither is an HTML blank
     EXPECT_EQ(TrimAsciiWhitespace(" \t "), "");
 }
+
+// The channels' order: a-z as A-Z, bytes beyond ASCII by their values, a
+// prefix first ("[" lies between the two cases, so folding up or down shows).
+TEST(Ascii, TheSortOrderFoldsToUpperCaseAndPutsAPrefixFirst) {
+    EXPECT_EQ(CompareAsciiNoCase("apple", "APPLE"), 0);
+    EXPECT_LT(CompareAsciiNoCase("Apple", "banana"), 0);
+    EXPECT_LT(CompareAsciiNoCase("Z", "["), 0);
+    EXPECT_GT(CompareAsciiNoCase("[", "a"), 0);  // "a" is taken as "A"
+    EXPECT_LT(CompareAsciiNoCase("App", "apple"), 0);
+    EXPECT_GT(CompareAsciiNoCase("\xC3\xA9", "z"), 0);
+    EXPECT_EQ(CompareAsciiNoCase("", ""), 0);
+}
