@@ -24,24 +24,16 @@ std::string Quote(std::wstring_view name) { return Quote(Narrow(name)); }
 
 }  // namespace
 
+// The 8-bit paths are the ANSI code page's, which the A functions would
+// convert the same way.
 TRegKey TRegKey::Open(HKEY root, std::string_view path, bool create, REGSAM extraAccess) {
-    const std::string p = KeyPath(path);
-    HKEY h = nullptr;
-    LONG rc;
-    if (create) {
-        rc = RegCreateKeyExA(root, p.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_READ | KEY_WRITE | extraAccess, nullptr, &h, nullptr);
-    } else {
-        rc = RegOpenKeyExA(root, p.c_str(), 0, KEY_READ | KEY_WRITE | extraAccess, &h);
-    }
-    return rc == ERROR_SUCCESS ? TRegKey(h) : TRegKey();
+    const std::wstring wide = Widen(path, CP_ACP);
+    return Open(root, std::wstring_view(wide), create, extraAccess);
 }
 
 TRegKey TRegKey::OpenRead(HKEY root, std::string_view path, REGSAM extraAccess) {
-    const std::string p = KeyPath(path);
-    HKEY h = nullptr;
-    const LONG rc = RegOpenKeyExA(root, p.c_str(), 0, KEY_READ | extraAccess, &h);
-    return rc == ERROR_SUCCESS ? TRegKey(h) : TRegKey();
+    const std::wstring wide = Widen(path, CP_ACP);
+    return OpenRead(root, std::wstring_view(wide), extraAccess);
 }
 
 TRegKey TRegKey::Open(HKEY root, std::wstring_view path, bool create, REGSAM extraAccess) {
@@ -194,22 +186,7 @@ void TRegKey::DeleteValue(std::string_view name) {
 
 std::vector<std::string> TRegKey::SubkeyNames() const {
     std::vector<std::string> names;
-    DWORD count = 0, maxLen = 0;
-    if (RegQueryInfoKeyA(Get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return names;
-    std::string buf(maxLen + 1, '\0');
-    for (DWORD i = 0;; ++i) {
-        DWORD len = static_cast<DWORD>(buf.size());
-        const LONG rc = RegEnumKeyExA(Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_MORE_DATA) {  // a longer name appeared since the query
-            buf.resize(buf.size() * 2);
-            --i;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) break;
-        names.emplace_back(buf.data(), len);
-    }
+    for (const std::wstring& name : SubkeyNamesW()) names.push_back(Narrow(name, CP_ACP));
     return names;
 }
 
