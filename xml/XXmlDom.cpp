@@ -850,6 +850,13 @@ void TXmlDElement::SetNodeValue(const std::string&) {
     throw EXmlError(xmlmsg::kCannotSetValue + Quoted(nodeTypeString()));
 }
 std::string TXmlDElement::GetText() const { return ChildrenText(this); }
+
+void TXmlDNode::AppendText(std::string& Out) const {
+    if (nodeType() == ntElement || nodeType() == ntDocument)
+        AppendChildrenText(this, Out);
+    else
+        Out += GetText();
+}
 void TXmlDElement::SetText(const std::string& Text) {
     TRef<TXmlDText> text(new TXmlDText(Text));
     ClearChildren();
