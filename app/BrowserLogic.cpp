@@ -260,7 +260,7 @@ int FindChannelRow(const TChannelRecList& rows, std::string_view text, bool part
     const int count = rows.Count();
     if (start < 0 || start >= count) start = 0;
     const auto matches = [&](int row) {
-        const std::string& title = rows[row].Title;
+        const std::string_view title = rows[row].Title;
         if (partial) {
             return title.size() >= text.size() &&
                    news_dom::SameAsciiText(std::string_view(title).substr(0, text.size()), text);

@@ -8,6 +8,9 @@
 // record a parser fills therefore holds views of the texts its list's store
 // keeps, a few large blocks for all of them; a record filled by assignment
 // (a test's, a benchmark's) owns a copy of its text. Either reads alike.
+// A text reads as a std::string_view for nothing; as a std::string (a
+// function that takes `const std::string&`) it is copied, so what runs once
+// per record, a sort's comparison above all, takes std::string_view.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

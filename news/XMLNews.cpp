@@ -130,7 +130,7 @@ bool RootNameIs(TXmlDDocument& doc, std::string_view name) {
 
 namespace {
 
-int CompareFolded(const std::string& a, const std::string& b) noexcept {
+int CompareFolded(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
