@@ -144,15 +144,15 @@ void ReadOutline(const TXmlDNode& n, TOutline& o) {
     for (TXmlDAttributeReader a(n); a.Next();) {
         const std::string_view name = a.Name();
         if (name == "text") {
-            o.text = a.Value();
+            o.text.assign(a.ValueView());
             o.hasText = true;
         } else if (name == "title") {
-            o.title = a.Value();
+            o.title.assign(a.ValueView());
         } else if (name == "description") {
-            o.description = a.Value();
+            o.description.assign(a.ValueView());
             o.hasDescription = true;
         } else if (name == "xmlUrl") {
-            o.xmlUrl = a.Value();
+            o.xmlUrl.assign(a.ValueView());
             o.hasXmlUrl = true;
         }
     }

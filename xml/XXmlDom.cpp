@@ -768,6 +768,11 @@ std::string TXmlDAttributeReader::Value() const {
     return at_->GetNodeValue();
 }
 
+std::string_view TXmlDAttributeReader::ValueView() const {
+    if (packed_) return TNodeAccess::Value(packed_[index_].value);
+    return static_cast<const TXmlDAttribute*>(at_)->valueView();  // the list holds attributes only
+}
+
 
 // ---------------------------------------------------------------------------
 // TXmlDDocument

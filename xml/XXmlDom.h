@@ -321,6 +321,9 @@ public:
     std::string_view Name() const { return packed_ ? packed_[index_].name->text : at_->nodeName(); }
     // The current attribute's GetNodeValue.
     std::string Value() const;
+    // The same, read where it lies: valid while the node's attributes stay
+    // as they are.
+    std::string_view ValueView() const;
 
 private:
     const TXmlDPackedAttribute* packed_ = nullptr;  // the packed attributes

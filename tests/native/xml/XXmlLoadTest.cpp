@@ -144,6 +144,25 @@ TEST(LoaderTest, AppendTextAddsWhatGetTextGives) {
     EXPECT_EQ(all, "compact text longer than fifteen bytesonly cdatax & inner cd y");
 }
 
+// The attribute reader's view of a value is the value, packed as loaded or
+// once the attributes are nodes.
+TEST(LoaderTest, AttributeReaderViewsAreTheValues) {
+    auto d = Load("<r a='short' b='a value longer than fifteen bytes' c='x &amp; &#65;'/>");
+    TXmlDElement* r = d->documentElement();
+    const auto read = [&] {
+        std::string out;
+        for (TXmlDAttributeReader a(*r); a.Next();) {
+            EXPECT_EQ(a.ValueView(), a.Value()) << a.Name();
+            out.append(a.Name()).append("=").append(a.ValueView()).append(";");
+        }
+        return out;
+    };
+    const std::string expected = "a=short;b=a value longer than fifteen bytes;c=x & A;";
+    EXPECT_EQ(read(), expected);
+    ASSERT_NE(r->getAttributeNode("b"), nullptr);  // the attributes become nodes
+    EXPECT_EQ(read(), expected);
+}
+
 // Loaded text lives with the document; reading it by reference, changing it
 // and copying it give the same text as reading it by value.
 TEST(LoaderTest, LoadedTextReadChangedAndCloned) {
