@@ -410,8 +410,9 @@ void TfrmBrowser::UpdateStatus() {
         channelCountFormat_ = platform::LoadResString(IDS_CHANNEL_COUNT);
         hint_ = platform::LoadResString(IDS_BROWSER_HINT);
     }
+    const std::string selectedURL = selected ? selected->URL.str() : std::string();
     const TBrowserStatus s = BrowserStatus(static_cast<std::size_t>(ChannelCount()),
-                                           selected ? &selected->URL : nullptr, channelCountFormat_, hint_);
+                                           selected ? &selectedURL : nullptr, channelCountFormat_, hint_);
     selectionActive_ = s.SubscribeEnabled;
     const UINT state = MF_BYCOMMAND | (s.SubscribeEnabled ? MF_ENABLED : MF_GRAYED);
     EnableMenuItem(pmBrowser_, IDM_SUBSCRIBE, state);

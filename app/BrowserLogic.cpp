@@ -244,7 +244,7 @@ std::string SubscribedTip(const std::vector<std::string>& titles) {
 
 int FindChannelRow(const TChannelRecList& rows, std::string_view text, bool partial, int start, bool wrap) {
     return FirstRowWhere(rows.Count(), start, wrap, [&](int row) {
-        const std::string& title = rows[row].Title;
+        const std::string_view title = rows[row].Title;
         if (partial) {
             return title.size() >= text.size() &&
                    news_dom::SameAsciiText(std::string_view(title).substr(0, text.size()), text);

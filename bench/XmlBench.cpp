@@ -825,22 +825,16 @@ int StagesChild(int Shape, const char* Path) {
     const long peakKb = StatusKb("VmHWM:");
     // The records' parts.
     const int n = parser->Channels.Count();
-    size_t longStrings = 0, longBytes = 0, textBytes = 0;
+    size_t textBytes = 0;
     for (int i = 0; i < n; ++i) {
         const TChannelRec& r = parser->Channels[i];
-        for (const std::string* f : {&r.Title, &r.Description, &r.URL}) {
-            textBytes += f->size();
-            if (f->capacity() > 15) {
-                ++longStrings;
-                longBytes += f->capacity() + 1;
-            }
-        }
+        for (const TRecText* f : {&r.Title, &r.Description, &r.URL}) textBytes += f->size();
     }
     std::printf("  peak resident %.1f MiB (%.2fx the document)\n", static_cast<double>(peakKb) / 1024,
                 static_cast<double>(peakKb) * 1024 / size);
-    std::printf("  records: %d channels, sizeof(TChannelRec) %zu, %zu of their %d strings on the heap (%zu bytes "
-                "asked for), %zu bytes of text in all\n",
-                n, sizeof(TChannelRec), longStrings, 3 * n, longBytes, textBytes);
+    std::printf("  records: %d channels, sizeof(TChannelRec) %zu, %zu bytes of text in all, kept in %zu bytes of "
+                "the list's store (no heap block per field)\n",
+                n, sizeof(TChannelRec), textBytes, parser->Channels.Texts().Capacity());
     parser->Channels.Clear();
     return 0;
 }

@@ -56,6 +56,18 @@ for f in few 1mb 32mb; do
 done
 cp "$build/bin/Lookfar.exe" "$build/bin/whole-after.exe"
 [ -n "$before" ] && cp "$before/Lookfar.exe" "$build/bin/whole-before.exe"
+# The tested build carries its debug information inside the image, and Wine
+# reads the sections that do not start on a page of the file into the
+# process's memory: 3 to 14 MiB of the working set, by where the linker laid
+# them. The release is stripped; so are the programs measured here.
+strip=x86_64-w64-mingw32-strip
+if command -v "$strip" >/dev/null 2>&1; then
+    for f in "$build/bin/whole-after.exe" "$build/bin/whole-before.exe"; do
+        [ -f "$f" ] && "$strip" "$f"
+    done
+else
+    echo "no $strip: the peak working set includes Lookfar's debug information" >&2
+fi
 
 sh "$here/../tests/wine-fixture.sh" start "$state" "$prefix" >/dev/null
 . "$state/env"

@@ -8,10 +8,7 @@
 
 using news_dom::Children;
 using news_dom::Named;
-using news_dom::ReadTextField;
-using news_dom::ReadTextFields;
 using news_dom::RootChild;
-using news_dom::TTextField;
 
 namespace {
 
@@ -25,21 +22,76 @@ void TrimAddress(std::string& url) {
     url.erase(0, url.find_first_not_of(kBlanks));
 }
 
-// rssfeeds and the RSS directory name a channel's fields alike.
-constexpr TTextField<TChannelRec> kChannelFields[] = {
-    {"title", &TChannelRec::Title},
-    {"description", &TChannelRec::Description},
-    {"link", &TChannelRec::URL},
+// Sets the fields of the records of one list: each text is read into one
+// buffer, reused from field to field, and kept in the list's store, so that a
+// field costs no heap block of its own.
+class TFieldWriter {
+public:
+    explicit TFieldWriter(TChannelRecList& list) : store_(list.Texts()) {}
+
+    void Set(TRecText& field, std::string_view text) { field = store_.Keep(text); }
+    // The text of N (GetText's).
+    void SetText(TRecText& field, const TXmlDNode& n) {
+        buffer_.clear();
+        n.AppendText(buffer_);
+        Set(field, buffer_);
+    }
+    // The text of N without the blanks around it.
+    void SetAddress(TRecText& field, const TXmlDNode& n) {
+        buffer_.clear();
+        n.AppendText(buffer_);
+        SetBufferAddress(field);
+    }
+    // The buffer, written by the caller, as an address.
+    std::string& Buffer() noexcept { return buffer_; }
+    void SetBufferAddress(TRecText& field) {
+        TrimAddress(buffer_);
+        Set(field, buffer_);
+    }
+
+private:
+    TTextStore& store_;
+    std::string buffer_;
 };
+
+// A channel's field that a child element of this name gives its text.
+struct TChannelField {
+    std::string_view name;
+    TRecText TChannelRec::*field;
+    bool address;
+};
+
+// rssfeeds and the RSS directory name a channel's fields alike.
+constexpr TChannelField kChannelFields[] = {
+    {"title", &TChannelRec::Title, false},
+    {"description", &TChannelRec::Description, false},
+    {"link", &TChannelRec::URL, true},
+};
+
+// When Child's name is one of the table's, sets that field of Rec to Child's
+// text and answers true; the last of several children of one name wins.
+template <std::size_t N>
+bool ReadChannelField(const TXmlDNode& child, TChannelRec& rec, const TChannelField (&table)[N], TFieldWriter& out) {
+    for (const TChannelField& f : table) {
+        if (Named(child, f.name)) {
+            if (f.address)
+                out.SetAddress(rec.*f.field, child);
+            else
+                out.SetText(rec.*f.field, child);
+            return true;
+        }
+    }
+    return false;
+}
 
 // One channel for each child of Container named Name that has children, its
 // fields read from that child's children.
 void ReadChannels(const TXmlDNode& container, std::string_view name, TChannelRecList& channels) {
+    TFieldWriter out(channels);
     for (TXmlDNode* c : Children(container)) {
         if (!Named(*c, name) || !c->hasChildNodes()) continue;
         auto rec = NewChannelRec();
-        ReadTextFields(*c, *rec, kChannelFields);
-        TrimAddress(rec->URL);
+        for (TXmlDNode* d : Children(*c)) ReadChannelField(*d, *rec, kChannelFields, out);
         channels.Add(std::move(rec));
     }
 }
@@ -81,26 +133,30 @@ struct TOutline {
     bool IsChannel() const { return !xmlUrl.empty() || (hasText && hasDescription && hasXmlUrl); }
 };
 
-TOutline ReadOutline(const TXmlDNode& n) {
-    TOutline o;
+// Reads N into O, whose strings keep their buffers from outline to outline.
+void ReadOutline(const TXmlDNode& n, TOutline& o) {
+    o.text.clear();
+    o.title.clear();
+    o.description.clear();
+    o.xmlUrl.clear();
+    o.hasText = o.hasDescription = o.hasXmlUrl = false;
     // The reader leaves a loaded outline's attributes packed.
     for (TXmlDAttributeReader a(n); a.Next();) {
         const std::string_view name = a.Name();
         if (name == "text") {
-            o.text = a.Value();
+            o.text.assign(a.ValueView());
             o.hasText = true;
         } else if (name == "title") {
-            o.title = a.Value();
+            o.title.assign(a.ValueView());
         } else if (name == "description") {
-            o.description = a.Value();
+            o.description.assign(a.ValueView());
             o.hasDescription = true;
         } else if (name == "xmlUrl") {
-            o.xmlUrl = a.Value();
+            o.xmlUrl.assign(a.ValueView());
             o.hasXmlUrl = true;
         }
     }
     TrimAddress(o.xmlUrl);
-    return o;
 }
 
 // The outlines below Body at every depth, in document order (depth first),
@@ -127,15 +183,17 @@ void ReadOutlines(const TXmlDNode& body, TChannelRecList& channels, TChannelFold
         }
         return folder;
     };
+    TFieldWriter out(channels);
+    TOutline o;
     TXmlDNode* n = body.firstChild();
     while (n) {
         if (Named(*n, "outline")) {
-            TOutline o = ReadOutline(*n);
+            ReadOutline(*n, o);
             if (o.IsChannel()) {
                 auto rec = NewChannelRec();
-                rec->Title = o.Name();
-                rec->Description = std::move(o.description);
-                rec->URL = std::move(o.xmlUrl);
+                out.Set(rec->Title, o.Name());
+                out.Set(rec->Description, o.description);
+                out.Set(rec->URL, o.xmlUrl);
                 if (!levels.empty()) folders.Place(*rec, innermost());
                 channels.Add(std::move(rec));
             }
@@ -173,23 +231,24 @@ bool TOPMLFeedsParser::Parse(TXmlDDocument& doc) {
 bool TOCSFeedsParser::CanParse(TXmlDDocument& doc) { return RootNameIs(doc, "rdf"); }
 
 bool TOCSFeedsParser::Parse(TXmlDDocument& doc) {
-    static constexpr TTextField<TChannelRec> kFields[] = {
-        {"dc:title", &TChannelRec::Title},
-        {"dc:description", &TChannelRec::Description},
+    static constexpr TChannelField kFields[] = {
+        {"dc:title", &TChannelRec::Title, false},
+        {"dc:description", &TChannelRec::Description, false},
     };
     TFeedsParser::Parse(doc);
     return Guarded([&] {
         TXmlDNode* directory = RootChild(doc, "rdf:description");
         if (!directory) return;
+        TFieldWriter out(Channels);
         for (TXmlDNode* c : Children(*directory)) {
             if (!Named(*c, "rdf:description") || !c->hasChildNodes()) continue;
             auto rec = NewChannelRec();
             for (TXmlDNode* d : Children(*c)) {
-                if (ReadTextField(*d, *rec, kFields)) continue;
+                if (ReadChannelField(*d, *rec, kFields, out)) continue;
                 // One format of the channel; the last one with an address wins.
-                if (Named(*d, "rdf:description")) news_dom::AttributeValue(*d, "about", rec->URL);
+                if (Named(*d, "rdf:description") && news_dom::AttributeValue(*d, "about", out.Buffer()))
+                    out.SetBufferAddress(rec->URL);
             }
-            TrimAddress(rec->URL);
             Channels.Add(std::move(rec));
         }
     });

@@ -51,7 +51,7 @@ inline TXmlDNode* Attribute(const TXmlDNode& n, std::string_view name) noexcept 
 inline bool AttributeValue(const TXmlDNode& n, std::string_view name, std::string& value) {
     for (TXmlDAttributeReader a(n); a.Next();) {
         if (a.Name() == name) {
-            value = a.Value();
+            value.assign(a.ValueView());
             return true;
         }
     }

@@ -130,7 +130,7 @@ bool RootNameIs(TXmlDDocument& doc, std::string_view name) {
 
 namespace {
 
-int CompareFolded(const std::string& a, const std::string& b) noexcept { return CompareAsciiNoCase(a, b); }
+int CompareFolded(std::string_view a, std::string_view b) noexcept { return CompareAsciiNoCase(a, b); }
 
 // Past this many levels of partitions a range is sorted by the heap sort:
 // twice the depth a balanced quicksort reaches, so an ordinary order never

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "news/ChannelFolders.h"
+#include "news/RecordText.h"
 #include "text/FeedDates.h"
 
 class TXmlDDocument;
@@ -20,11 +21,12 @@ class TXmlDDocument;
 // ---------------------------------------------------------------------------
 // Records
 
-// One channel of a directory.
+// One channel of a directory. The directory parsers keep its texts in their
+// list's store (TRecordList::Texts).
 struct TChannelRec {
-    std::string Title;
-    std::string Description;
-    std::string URL;  // the channel's feed, what a subscription stores
+    TRecText Title;
+    TRecText Description;
+    TRecText URL;  // the channel's feed, what a subscription stores
 };
 
 // One link of a channel item.
@@ -39,8 +41,9 @@ void DisposeChannelRec(TChannelRec* rec) noexcept;
 void DisposeChannelLink(TChannelLink* link) noexcept;
 
 // An ordered list of heap records that owns them. Clear disposes the records
-// in index order; destroying the list clears it. Records enter only through
-// Add, which takes ownership, and leave only through Clear.
+// in index order, then the texts kept for them; destroying the list clears
+// it. Records enter only through Add, which takes ownership, and leave only
+// through Clear.
 template <class T, void (*Dispose)(T*) noexcept>
 class TRecordList {
 public:
@@ -67,7 +70,12 @@ public:
     void Clear() noexcept {
         for (T* p : items_) Dispose(p);
         items_.clear();
+        texts_.Clear();
     }
+
+    // Where the records' texts may be kept (TTextStore::Keep) rather than
+    // owned one by one: they live as long as the records, until Clear.
+    TTextStore& Texts() noexcept { return texts_; }
 
     // The record slots, for reordering in place (the sort); no record can be
     // added or removed through them.
@@ -75,6 +83,7 @@ public:
 
 private:
     std::vector<T*> items_;
+    TTextStore texts_;
 };
 
 using TChannelRecList = TRecordList<TChannelRec, DisposeChannelRec>;

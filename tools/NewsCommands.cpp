@@ -82,7 +82,7 @@ std::string DescribeError(const std::exception& Error) {
     return std::string(Error.what()) + " at byte " + std::to_string(xml->Offset);
 }
 
-std::string EscapeField(const std::string& Text) {
+std::string EscapeField(std::string_view Text) {
     std::string out;
     out.reserve(Text.size());
     for (char c : Text) {

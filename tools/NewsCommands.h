@@ -3,6 +3,7 @@
 #include <exception>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 // Each loads FILE and answers on Out; problems go to Err. The result is the
 // exit status: 0 done, 1 the file could not be read or loaded (the toolkit's
@@ -23,4 +24,4 @@ int RunNewsCommand(int argc, char** argv, std::ostream& Out, std::ostream& Err);
 std::string DescribeError(const std::exception& Error);
 
 // A field for one tab-separated line: tab, line breaks and backslash escaped.
-std::string EscapeField(const std::string& Text);
+std::string EscapeField(std::string_view Text);

@@ -86,6 +86,7 @@ struct TNodeAccess {
 // recursion over the subtree, reading compact forms as they are.
 std::string WriteXml(const TXmlDNode* Root);
 std::string ChildrenText(const TXmlDNode* Root);
+void AppendChildrenText(const TXmlDNode* Root, std::string& out);
 
 // The key of one load's name table.
 struct TNameKey {

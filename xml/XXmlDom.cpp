@@ -768,6 +768,11 @@ std::string TXmlDAttributeReader::Value() const {
     return at_->GetNodeValue();
 }
 
+std::string_view TXmlDAttributeReader::ValueView() const {
+    if (packed_) return TNodeAccess::Value(packed_[index_].value);
+    return static_cast<const TXmlDAttribute*>(at_)->valueView();  // the list holds attributes only
+}
+
 
 // ---------------------------------------------------------------------------
 // TXmlDDocument
@@ -850,6 +855,13 @@ void TXmlDElement::SetNodeValue(const std::string&) {
     throw EXmlError(xmlmsg::kCannotSetValue + Quoted(nodeTypeString()));
 }
 std::string TXmlDElement::GetText() const { return ChildrenText(this); }
+
+void TXmlDNode::AppendText(std::string& Out) const {
+    if (nodeType() == ntElement || nodeType() == ntDocument)
+        AppendChildrenText(this, Out);
+    else
+        Out += GetText();
+}
 void TXmlDElement::SetText(const std::string& Text) {
     TRef<TXmlDText> text(new TXmlDText(Text));
     ClearChildren();

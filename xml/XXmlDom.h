@@ -170,6 +170,10 @@ public:
     virtual std::string GetNodeValue() const = 0;
     virtual void SetNodeValue(const std::string& Value) = 0;
     virtual std::string GetText() const = 0;
+    // GetText's text appended to Out, without a string of its own in between
+    // for an element or a document: a walk that copies many texts into a
+    // buffer of its own reads them where they are.
+    void AppendText(std::string& Out) const;
     virtual void SetText(const std::string& Text) = 0;
     virtual std::string GetXml() const = 0;
     // A shallow copy with count 0, no parent, no children and no attributes.
@@ -317,6 +321,9 @@ public:
     std::string_view Name() const { return packed_ ? packed_[index_].name->text : at_->nodeName(); }
     // The current attribute's GetNodeValue.
     std::string Value() const;
+    // The same, read where it lies: valid while the node's attributes stay
+    // as they are.
+    std::string_view ValueView() const;
 
 private:
     const TXmlDPackedAttribute* packed_ = nullptr;  // the packed attributes

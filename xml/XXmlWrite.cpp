@@ -105,9 +105,11 @@ void WriteClose(std::string& Out, const TXmlDNode* N) {
 
 // The text of Root's subtree: every text and CDATA node below it, in document
 // order, through elements only.
-std::string ChildrenText(const TXmlDNode* Root) {
-    if (TNodeAccess::CompactChild(Root)) return std::string(TNodeAccess::CompactText(Root));
-    std::string out;
+void AppendChildrenText(const TXmlDNode* Root, std::string& out) {
+    if (TNodeAccess::CompactChild(Root)) {
+        out += TNodeAccess::CompactText(Root);
+        return;
+    }
     const TXmlDNode* n = TNodeAccess::FirstChild(Root);
     while (n) {
         const uint8_t kind = n->nodeType();
@@ -121,10 +123,16 @@ std::string ChildrenText(const TXmlDNode* Root) {
         }
         while (!n->nextSibling()) {
             n = n->parentNode();
-            if (n == Root || !n) return out;
+            if (n == Root || !n) return;
         }
         n = n->nextSibling();
     }
+}
+
+std::string ChildrenText(const TXmlDNode* Root) {
+    if (TNodeAccess::CompactChild(Root)) return std::string(TNodeAccess::CompactText(Root));
+    std::string out;
+    AppendChildrenText(Root, out);
     return out;
 }
 

@@ -123,6 +123,46 @@ TEST(LoaderTest, NamesThatShareTheirLengthAndEnds) {
     EXPECT_EQ(c->getAttribute(craftednames::SharedEnds(150)), "150");
 }
 
+// AppendText adds to what its buffer holds exactly what GetText gives, for
+// every node of a loaded document (compact texts, mixed content, CDATA,
+// comments and instructions among them) and for the document itself.
+TEST(LoaderTest, AppendTextAddsWhatGetTextGives) {
+    auto d = Load("<r a='v'><t>compact text longer than fifteen bytes</t><c><![CDATA[only cdata]]></c>"
+                  "<m>x &amp; <i>in<j>ner</j></i><![CDATA[ cd ]]><!-- no -->y<?p z?></m><e/></r>");
+    std::vector<TXmlDNode*> nodes{d.Get()};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (TXmlDNode* c = nodes[i]->firstChild(); c; c = c->nextSibling()) nodes.push_back(c);
+    nodes.push_back(d->documentElement()->getAttributeNode("a"));
+    ASSERT_GT(nodes.size(), 12u);
+    for (TXmlDNode* n : nodes) {
+        std::string out = "before|";
+        n->AppendText(out);
+        EXPECT_EQ(out, "before|" + n->GetText()) << n->nodeName();
+    }
+    std::string all;
+    d->AppendText(all);
+    EXPECT_EQ(all, "compact text longer than fifteen bytesonly cdatax & inner cd y");
+}
+
+// The attribute reader's view of a value is the value, packed as loaded or
+// once the attributes are nodes.
+TEST(LoaderTest, AttributeReaderViewsAreTheValues) {
+    auto d = Load("<r a='short' b='a value longer than fifteen bytes' c='x &amp; &#65;'/>");
+    TXmlDElement* r = d->documentElement();
+    const auto read = [&] {
+        std::string out;
+        for (TXmlDAttributeReader a(*r); a.Next();) {
+            EXPECT_EQ(a.ValueView(), a.Value()) << a.Name();
+            out.append(a.Name()).append("=").append(a.ValueView()).append(";");
+        }
+        return out;
+    };
+    const std::string expected = "a=short;b=a value longer than fifteen bytes;c=x & A;";
+    EXPECT_EQ(read(), expected);
+    ASSERT_NE(r->getAttributeNode("b"), nullptr);  // the attributes become nodes
+    EXPECT_EQ(read(), expected);
+}
+
 // Loaded text lives with the document; reading it by reference, changing it
 // and copying it give the same text as reading it by value.
 TEST(LoaderTest, LoadedTextReadChangedAndCloned) {
