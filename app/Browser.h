@@ -18,6 +18,7 @@
 #include "platform/Forms.h"
 #include "platform/Handles.h"
 
+class TChannelChecker;
 class TConfiguration;
 class TFeedsParser;
 class THiddenWindow;
@@ -45,8 +46,15 @@ public:
     // been handled.
     std::size_t PreviewCount() const noexcept { return previews_.size(); }
     TfrmPreview& PreviewAt(std::size_t i) const { return *previews_.at(i); }
-    // The limits of the previews' downloads (tests make them short).
+    // The limits of the previews' downloads and of the checks' (tests make
+    // them short).
     TFetchLimits PreviewLimits;
+
+    // The checks of channels (Check channels, F5): their health, for as long
+    // as the window lives. The Status column is shown once a check ran; its
+    // column index, -1 before.
+    const TChannelChecker& Checker() const { return *checker_; }
+    int StatusColumn() const noexcept { return statusColumn_; }
 
 protected:
     void FormCreate() override;
@@ -78,6 +86,20 @@ private:
     void mnuAboutClick();
     void ConfigurationChanged(THiddenWindow& sender);
 
+    // The check of channels: the selected rows, or those in view when none
+    // is; its timer looks at the fetches, as a preview's does.
+    void mnuCheckClick();
+    void SelectAll();
+    std::vector<std::string> ChannelsToCheck() const;
+    void WatchChecks();
+    void KeepWatchingChecks();
+    void AddStatusColumn();
+    // The Status cell of a row, and what its tip adds ("" when unchecked).
+    std::string StatusCell(const TChannelRec* rec) const;
+    std::string HealthTip(int index) const;
+    // The tip of a row: its marks and its health.
+    std::string RowTip(int index) const;
+
     // The Folder column, for a directory with folders (when it is shown).
     void AddFolderColumn();
     void SortChannels();
@@ -108,6 +130,9 @@ private:
     // The status bar's two string resources, loaded when first shown.
     std::string channelCountFormat_, hint_;
     std::vector<platform::FormPtr<TfrmPreview>> previews_;
+    std::unique_ptr<TChannelChecker> checker_;
+    int statusColumn_ = -1;
+    bool watchingChecks_ = false;
 };
 
 // The two 16x16 masked sort triangles: image 0 points up (ascending), image 1

@@ -12,6 +12,8 @@ TBrowserSort::TBrowserSort(std::size_t columnCount) : images_(columnCount, kSort
     if (!images_.empty()) images_[0] = kSortImageAscending;
 }
 
+void TBrowserSort::AddColumn() { images_.push_back(kSortImageNone); }
+
 void TBrowserSort::ColumnClick(uint8_t column) {
     if (column == sortColumn_) {
         sortDescending_ = !sortDescending_;
@@ -23,10 +25,6 @@ void TBrowserSort::ColumnClick(uint8_t column) {
         images_[column] = sortDescending_ ? kSortImageDescending : kSortImageAscending;
 }
 
-namespace {
-
-// The Name sort's rule for any two texts: bytes as unsigned values, a-z
-// folded to A-Z, a prefix first.
 int CompareFoldedText(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -39,8 +37,6 @@ int CompareFoldedText(std::string_view a, std::string_view b) noexcept {
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
 }
-
-}  // namespace
 
 std::size_t BrowserColumnCount(const TFeedsParser& parser) { return parser.Folders.Empty() ? 2 : 3; }
 

@@ -40,6 +40,9 @@ public:
     // column becomes the sort column in the direction the old one had, and only
     // it shows an image.
     void ColumnClick(uint8_t column);
+    // A column added at the end (the Status column, once a check ran): the
+    // sort state stays, and the new column shows no image.
+    void AddColumn();
 
 private:
     uint8_t sortColumn_ = 0;
@@ -64,6 +67,10 @@ void SortBrowserRows(TFeedsParser& parser, uint8_t column, bool descending);
 // inside it), the whole order reversed when descending. Channels with the
 // same folder and title keep their order.
 void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending);
+
+// The Name sort's rule for any two texts: bytes as unsigned values, a-z
+// folded to A-Z, a prefix first (<0, 0, >0).
+int CompareFoldedText(std::string_view a, std::string_view b) noexcept;
 
 // The two status-bar panels and the Subscribe item's state.
 struct TBrowserStatus {

@@ -307,13 +307,14 @@ void TfrmPreview::StartFetch() {
     // worker is done (see ReadChannel), not on the worker.
     TFetchSetup setup;
     setup.Limits = limits_;
-    fetch_ = std::make_unique<TFetchWorker>(setup);
+    const bool shared = static_cast<bool>(ShareFetch);
+    fetch_ = shared ? ShareFetch(url_) : std::make_shared<TFetchWorker>(setup);
     if (!SetTimer(Handle(), kWatchTimer, kFetchPollMs, nullptr)) {
-        fetch_.reset();  // never started: nothing to wait for
+        fetch_.reset();  // never started, or watched by its other owner
         throw std::runtime_error("Cannot watch the preview's download");
     }
     SetStatus(FetchProgressText(TFetchStage::Starting, 0));
-    fetch_->Start(url_);
+    if (!shared) fetch_->Start(url_);
 }
 
 void TfrmPreview::WatchFetch() {
@@ -328,7 +329,7 @@ void TfrmPreview::WatchFetch() {
         case TFetchLook::TEnd::Done:
             break;
     }
-    const std::unique_ptr<TFetchWorker> done = std::move(fetch_);
+    const std::shared_ptr<TFetchWorker> done = std::move(fetch_);
     LoadingEnded();
     if (!done->Fetched()) return ShowFailure(FetchFailureText(done->Outcome(), limits_));
     SetStatus("Reading the channel...");
@@ -339,7 +340,9 @@ void TfrmPreview::WatchFetch() {
 
 void TfrmPreview::StopFetch() {
     if (!fetch_) return;
-    fetch_->GiveUp();
+    // A fetch that another watches (a check of the same channel) goes on
+    // for it.
+    if (fetch_.use_count() == 1) fetch_->GiveUp();
     LoadingEnded();
 }
 
