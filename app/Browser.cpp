@@ -196,7 +196,6 @@ void TfrmBrowser::FormCreate() {
     GetClientRect(Handle(), &client);
     FormResize(client.right, client.bottom);
 
-    checker_ = std::make_unique<TChannelChecker>(PreviewLimits);
     configuration_ = std::make_unique<TConfiguration>();
     configuration_->Load(false);
     RefreshMarks();
@@ -205,6 +204,8 @@ void TfrmBrowser::FormCreate() {
 }
 
 void TfrmBrowser::FormShow() {
+    // The limits are set between creation and showing.
+    if (!checker_) checker_ = std::make_unique<TChannelChecker>(PreviewLimits, CheckTimeMs);
     platform::Application().SetTitle(platform::LoadResString(IDS_BROWSER_TITLE));
     if (Parser && BrowserColumnCount(*Parser) > sort_.ColumnCount()) AddFolderColumn();
     SortChannels();
@@ -382,7 +383,7 @@ void TfrmBrowser::ActivateSubscribe() {
 }
 
 void TfrmBrowser::SortChannels() {
-    if (Parser && sort_.SortColumn() == statusColumn_)
+    if (Parser && checker_ && sort_.SortColumn() == statusColumn_)
         SortChannelsByHealth(Parser->Channels, [this](const std::string& url) { return checker_->Health(url); },
                              sort_.SortDescending());
     else if (Parser)
@@ -438,7 +439,7 @@ void TfrmBrowser::mnuPreviewClick() {
     preview->OnSubscribe = [this](const std::string& title, const std::string& url) { Subscribe(title, url); };
     // A channel being checked is not fetched again for its preview, nor
     // the other way round.
-    preview->ShareFetch = [this](const std::string& url) {
+    if (checker_) preview->ShareFetch = [this](const std::string& url) {
         auto fetch = checker_->ShareFetch(url);
         KeepWatchingChecks();
         return fetch;
@@ -536,7 +537,7 @@ std::vector<std::string> TfrmBrowser::ChannelsToCheck() const {
 }
 
 void TfrmBrowser::mnuCheckClick() {
-    if (!Parser || ChannelCount() == 0) return;
+    if (!checker_ || !Parser || ChannelCount() == 0) return;
     checker_->Check(ChannelsToCheck());
     if (statusColumn_ < 0 && checker_->EverChecked()) AddStatusColumn();
     KeepWatchingChecks();
@@ -551,6 +552,7 @@ void TfrmBrowser::KeepWatchingChecks() {
 }
 
 void TfrmBrowser::WatchChecks() {
+    if (!checker_) return;
     if (checker_->Poll()) {
         // A sort by status follows the states as they come: the selection
         // stays on its row only in the other sorts, so it is redrawn alone.
@@ -582,7 +584,7 @@ void TfrmBrowser::AddStatusColumn() {
 }
 
 std::string TfrmBrowser::StatusCell(const TChannelRec* rec) const {
-    const TChannelHealth* h = rec ? checker_->Health(rec->URL) : nullptr;
+    const TChannelHealth* h = rec && checker_ ? checker_->Health(rec->URL) : nullptr;
     return h ? h->Cell : std::string();
 }
 

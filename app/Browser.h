@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/BrowserLogic.h"
+#include "app/ChannelCheck.h"
 #include "app/BrowserRes.h"
 #include "download/FetchWatch.h"
 #include "platform/Forms.h"
@@ -49,11 +50,15 @@ public:
     // The limits of the previews' downloads and of the checks' (tests make
     // them short).
     TFetchLimits PreviewLimits;
+    // The longest a check of one channel may take as a whole.
+    uint32_t CheckTimeMs = kCheckTimeMs;
 
     // The checks of channels (Check channels, F5): their health, for as long
     // as the window lives. The Status column is shown once a check ran; its
     // column index, -1 before.
-    const TChannelChecker& Checker() const { return *checker_; }
+    // Made when the window is first shown, with the limits set by then;
+    // null before.
+    const TChannelChecker* Checker() const noexcept { return checker_.get(); }
     int StatusColumn() const noexcept { return statusColumn_; }
 
 protected:

@@ -29,6 +29,10 @@ TChannelHealth FailedFetch(const TFetchOutcome& o, const TFetchLimits& limits) {
         h.Cell = "Too many redirects";
     } else if (o.Failure == TFetchFailure::TooLarge) {
         h.Cell = "Too large";
+    } else if (o.Failure == TFetchFailure::Truncated) {
+        h.Cell = "Cut short";
+    } else if (o.Failure == TFetchFailure::Empty) {
+        h.Cell = "Empty";
     }
     return h;
 }
@@ -36,6 +40,14 @@ TChannelHealth FailedFetch(const TFetchOutcome& o, const TFetchLimits& limits) {
 }  // namespace
 
 TChannelHealth HealthOf(const TCheckEnd& end, const TFetchLimits& limits, int64_t now) {
+    if (end.TookTooLongMs) {
+        TChannelHealth h;
+        h.State = TCheckState::NoAnswer;
+        h.Cell = "Too slow";
+        h.Detail = "The server sent the channel too slowly: not all of it came within " +
+                   std::to_string((end.TookTooLongMs + 500) / 1000) + " seconds.";
+        return h;
+    }
     if (end.GivenUp) {
         TChannelHealth h;
         h.State = end.Verdict == TFetchVerdict::Stopped ? TCheckState::Failed : TCheckState::NoAnswer;

@@ -24,6 +24,11 @@
 // and do not flood one server that holds many of them.
 inline constexpr size_t kMostChecksAtOnce = 4;
 
+// The longest a check may take as a whole. The fetch's own limits bound each
+// silence, not a server that trickles a little now and then: without this,
+// such a server could hold one of the few fetches for hours.
+inline constexpr uint32_t kCheckTimeMs = 120000;
+
 // Where a channel's check stands, and what it found once it is over. The
 // order is the Status column's: the channels a user can subscribe first.
 enum class TCheckState : uint8_t {
@@ -59,6 +64,8 @@ struct TCheckEnd {
     bool Fetched = false;
     TFetchOutcome Outcome;
     const TPreviewContent* Content = nullptr;  // the body read, when Fetched
+    // Given up because the whole check took longer than this (0: it did not).
+    uint32_t TookTooLongMs = 0;
 };
 
 // The state and words of a check that ended, at `now` (seconds since 1970).

@@ -20,7 +20,8 @@ int64_t NowSeconds() {
 
 }  // namespace
 
-TChannelChecker::TChannelChecker(const TFetchLimits& limits) : limits_(limits) {}
+TChannelChecker::TChannelChecker(const TFetchLimits& limits, uint32_t checkTimeMs)
+    : limits_(limits), checkTimeMs_(checkTimeMs) {}
 
 TChannelChecker::~TChannelChecker() { Stop(); }
 
@@ -59,11 +60,12 @@ bool TChannelChecker::Poll() {
         if (!fetch.forCheck && queue_.Waiting(url)) {
             queue_.Adopt(url);
             fetch.forCheck = true;
+            fetch.startedMs = GetTickCount64();
             health_[url] = PendingHealth(TCheckState::Checking);
             changed = true;
         }
     for (std::string url = queue_.Next(); !url.empty(); url = queue_.Next()) {
-        fetches_.emplace(url, TFetch{StartWorker(url), true});
+        fetches_.emplace(url, TFetch{StartWorker(url), true, GetTickCount64()});
         health_[url] = PendingHealth(TCheckState::Checking);
         changed = true;
     }
@@ -78,6 +80,19 @@ bool TChannelChecker::Poll() {
         }
         const TFetchLook look = fetch.worker->Poll();
         if (look.End == TFetchLook::TEnd::Running) {
+            // Too long as a whole, and no preview watches it: given up.
+            if (fetch.forCheck && fetch.worker.use_count() == 1 &&
+                GetTickCount64() - fetch.startedMs > checkTimeMs_) {
+                fetch.worker->GiveUp();
+                queue_.Ended(it->first);
+                TCheckEnd end;
+                end.GivenUp = true;
+                end.TookTooLongMs = checkTimeMs_;
+                health_[it->first] = HealthOf(end, limits_, 0);
+                changed = true;
+                it = fetches_.erase(it);
+                continue;
+            }
             ++it;
             continue;
         }

@@ -26,7 +26,8 @@ struct TFetchLook;
 
 class TChannelChecker {
 public:
-    explicit TChannelChecker(const TFetchLimits& limits = {});
+    // Each fetch under `limits`, each check given up after checkTimeMs.
+    explicit TChannelChecker(const TFetchLimits& limits = {}, uint32_t checkTimeMs = kCheckTimeMs);
     ~TChannelChecker();
     TChannelChecker(const TChannelChecker&) = delete;
     TChannelChecker& operator=(const TChannelChecker&) = delete;
@@ -67,12 +68,14 @@ private:
     struct TFetch {
         std::shared_ptr<TFetchWorker> worker;
         bool forCheck = false;  // a check waits for its end (else a preview's alone)
+        uint64_t startedMs = 0; // the tick when the check took it
     };
     std::shared_ptr<TFetchWorker> StartWorker(const std::string& url);
     // A fetch is over (Done or given up): its health, for a check.
     void Ended(const std::string& url, TFetch& fetch, const TFetchLook& look);
 
     const TFetchLimits limits_;
+    const uint32_t checkTimeMs_;
     TCheckQueue queue_;
     std::unordered_map<std::string, TFetch> fetches_;
     std::unordered_map<std::string, TChannelHealth> health_;

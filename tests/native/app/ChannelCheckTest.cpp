@@ -142,6 +142,10 @@ TEST(ChannelHealth, EachEndComesToItsStateWithTheWordsOfItsCellAndItsTip) {
          TCheckState::Failed, "Too many redirects", "The server redirected more than 10 times."},
         {"endless body", {false, {}, {}, false, failure(TFetchFailure::TooLarge), nullptr}, TCheckState::Failed,
          "Too large", "The channel is larger than"},
+        {"cut short", {false, {}, {}, false, failure(TFetchFailure::Truncated), nullptr}, TCheckState::Failed,
+         "Cut short", "The connection ended before the whole channel had arrived."},
+        {"empty", {false, {}, {}, false, failure(TFetchFailure::Empty), nullptr}, TCheckState::Failed, "Empty",
+         "The server sent an empty answer."},
         {"stopped", {true, TFetchVerdict::Stopped, TFetchStage::Receiving, false, {}, nullptr}, TCheckState::Failed,
          "Stopped", "Cancelled."},
     };
@@ -254,4 +258,14 @@ TEST(BrowserSort, AColumnAddedLaterKeepsTheSortAndShowsNoImageUntilClicked) {
     s.ColumnClick(2);
     EXPECT_EQ(s.HeaderImage(2), kSortImageDescending);
     EXPECT_EQ(s.HeaderImage(1), kSortImageNone);
+}
+
+TEST(ChannelHealth, ACheckThatTookTooLongAsAWholeSaysSo) {
+    TCheckEnd end;
+    end.GivenUp = true;
+    end.TookTooLongMs = 120000;
+    const TChannelHealth h = HealthOf(end, {}, kNow);
+    EXPECT_EQ(h.State, TCheckState::NoAnswer);
+    EXPECT_EQ(h.Cell, "Too slow");
+    EXPECT_EQ(h.Detail, "The server sent the channel too slowly: not all of it came within 120 seconds.");
 }
