@@ -5,6 +5,7 @@
 // Portable: no Windows here, so the rules are tested natively.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // The limits of one fetch. The defaults are those of the program; tests and
 // other callers may set their own.
@@ -58,6 +59,18 @@ struct TFetchOutcome {
     TFetchFailure Failure = TFetchFailure::None;
     int HttpStatus = 0;              // the status of the last answer, when one came
     unsigned long SystemError = 0;   // the system's error code (GetLastError), when it gave one
+    // The redirects followed, whether they succeeded or not.
+    int Redirects = 0;
+    // The address the last request went to: the one fetched, when nothing
+    // redirected it.
+    std::string FinalAddress{};
+    // Where the permanent moves (301, 308) that came first lead: the address
+    // after the last of them, before any temporary move (302, 303, 307).
+    // Empty when the first answer was no permanent move. The channel lives
+    // there now; a temporary move says nothing of where it lives.
+    std::string MovedTo{};
+    // TooManyRedirects: an address came back, so more would not have helped.
+    bool RedirectLoop = false;
 };
 
 // Who owns the outcome: Fetching -> Working -> Done as the worker goes, or

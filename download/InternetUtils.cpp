@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -41,6 +43,8 @@ DWORD StatusOf(HINTERNET hUrl) {
 bool IsRedirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+bool IsPermanentMove(DWORD status) { return status == 301 || status == 308; }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
     const size_t n = std::char_traits<char>::length(prefix);
@@ -102,6 +106,11 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c, TFet
     SetTimeouts(c.Root(), limits);
 
     std::string current = URL;
+    why.FinalAddress = URL;
+    // Only while every answer so far moved the channel for good does a move
+    // tell where it lives.
+    bool permanentSoFar = true;
+    std::vector<std::string> seen{URL};
     for (int redirects = 0;; ++redirects) {
         c.RequestSent(FetchTick());
         const HINTERNET opened = InternetOpenUrlA(c.Root(), current.c_str(), nullptr, 0, OpenFlags, 0);
@@ -113,9 +122,21 @@ bool Fetch(const std::string& URL, TMemoryStream& Stream, TFetchControl& c, TFet
         const bool http = IsHttpRequest(request);
         why.HttpStatus = http ? static_cast<int>(StatusOf(request)) : 0;
         if (http && IsRedirect(StatusOf(request))) {
-            if (redirects == limits.MaxRedirects) return fail(TFetchFailure::TooManyRedirects);
+            if (redirects == limits.MaxRedirects) {
+                // At most MaxRedirects + 1 addresses: a bounded look.
+                for (size_t i = 0; i < seen.size() && !why.RedirectLoop; ++i)
+                    for (size_t k = i + 1; k < seen.size() && !why.RedirectLoop; ++k)
+                        why.RedirectLoop = seen[i] == seen[k];
+                return fail(TFetchFailure::TooManyRedirects);
+            }
+            const bool permanent = IsPermanentMove(StatusOf(request));
             current = RedirectTarget(request, current);
             if (current.empty()) return fail(TFetchFailure::BadRedirect);
+            why.Redirects = redirects + 1;
+            why.FinalAddress = current;
+            permanentSoFar = permanentSoFar && permanent;
+            if (permanentSoFar) why.MovedTo = current;
+            seen.push_back(current);
             c.CloseRequest();
             continue;
         }
@@ -214,9 +235,13 @@ bool FetchToStream(const std::string& URL, TMemoryStream& Stream, TFetchControl&
         ok = false;  // no memory for the body: a failed download
         why.Failure = TFetchFailure::NoMemory;
     }
-    if (ok) why = TFetchOutcome{};
+    if (ok) {
+        // Where the body came from stays: the caller may subscribe it.
+        why.Failure = TFetchFailure::None;
+        why.SystemError = 0;
+    }
     if (!ok) Stream.Clear();
-    Control.SetOutcome(why);
+    Control.SetOutcome(std::move(why));
     return ok;
 }
 

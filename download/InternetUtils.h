@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "download/FetchWatch.h"
 #include "platform/Event.h"
@@ -82,7 +83,7 @@ public:
     // it succeeded). Written by the fetching thread before it returns: read
     // it after the worker's Finish, never while it may still be fetching.
     const TFetchOutcome& Outcome() const noexcept { return outcome_; }
-    void SetOutcome(const TFetchOutcome& outcome) noexcept { outcome_ = outcome; }
+    void SetOutcome(TFetchOutcome&& outcome) noexcept { outcome_ = std::move(outcome); }
 
 private:
     bool Keep(std::atomic<HINTERNET>& slot, HINTERNET h) noexcept;

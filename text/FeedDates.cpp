@@ -231,16 +231,22 @@ int CompareItemDates(const TItemDate& a, const TItemDate& b, bool newestFirst) {
     return aFirst ? -1 : 1;
 }
 
-std::string NewestItemAgeText(int64_t newest, int64_t now) {
-    const int64_t age = now - newest;
+std::string AgeText(int64_t instant, int64_t now) {
+    const int64_t age = now - instant;
     constexpr int64_t kHour = 3600, kDay = 24 * kHour;
-    if (age < -kHour) return "newest item dated in the future";
-    if (age < kHour) return "newest item less than an hour old";
-    if (age < 2 * kDay) return "newest item " + Count(age / kHour, "hour") + " old";
+    if (age < -kHour) return "dated in the future";
+    if (age < kHour) return "less than an hour";
+    if (age < 2 * kDay) return Count(age / kHour, "hour");
     const int64_t days = age / kDay;
-    if (days < 60) return "newest item " + Count(days, "day") + " old";
-    if (days < 730) return "newest item " + Count(days / 30, "month") + " old";
-    return "newest item " + Count(days / 365, "year") + " old";
+    if (days < 60) return Count(days, "day");
+    if (days < 730) return Count(days / 30, "month");
+    return Count(days / 365, "year");
+}
+
+std::string NewestItemAgeText(int64_t newest, int64_t now) {
+    std::string age = AgeText(newest, now);
+    if (now - newest < -3600) return "newest item " + age;
+    return "newest item " + age + " old";
 }
 
 TCivilTime CivilTimeOf(int64_t instant) {

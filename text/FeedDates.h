@@ -33,6 +33,9 @@ int CompareItemDates(const TItemDate& a, const TItemDate& b, bool newestFirst);
 // status line: "newest item 3 days old", "newest item less than an hour old",
 // "newest item dated in the future".
 std::string NewestItemAgeText(int64_t newest, int64_t now);
+// The same age alone, as a column shows it: "3 days", "less than an hour",
+// "dated in the future".
+std::string AgeText(int64_t instant, int64_t now);
 
 // The civil date and time in UTC of an instant, for showing it.
 struct TCivilTime {

@@ -140,3 +140,13 @@ TEST(FeedDates, TheStatusSaysHowOldTheNewestItemIs) {
         EXPECT_EQ(NewestItemAgeText(now - c.age, now), c.text);
     }
 }
+
+TEST(FeedDates, AnAgeAloneIsTheStatusLinesAgeWithoutItsWords) {
+    const int64_t now = 1709647620;
+    constexpr int64_t kHour = 3600, kDay = 86400;
+    EXPECT_EQ(AgeText(now - 3 * kDay - kHour, now), "3 days");
+    EXPECT_EQ(AgeText(now - kHour, now), "1 hour");
+    EXPECT_EQ(AgeText(now, now), "less than an hour");
+    EXPECT_EQ(AgeText(now + 2 * kHour, now), "dated in the future");
+    EXPECT_EQ(AgeText(now - 800 * kDay, now), "2 years");
+}
