@@ -5,35 +5,31 @@
 
 namespace {
 
-std::string WithStatus(const char* words, int status) { return std::string(words) + " (" + std::to_string(status) + ")"; }
-
-// A fetch that failed on its own: a status, the network, a limit.
-TChannelHealth FailedFetch(const TFetchOutcome& o, const TFetchLimits& limits) {
-    TChannelHealth h;
-    h.State = TCheckState::Failed;
-    h.Detail = FetchFailureText(o, limits);
-    h.Cell = "Failed";
-    if (o.Failure == TFetchFailure::HttpStatus) {
-        const int s = o.HttpStatus;
-        if (s == 404) h.State = TCheckState::NotFound, h.Cell = WithStatus("Not found", s);
-        else if (s == 410) h.State = TCheckState::Gone, h.Cell = WithStatus("Gone", s);
-        else if (s == 401 || s == 403 || s == 451) h.State = TCheckState::Refused, h.Cell = WithStatus("Refused", s);
-        else if (s >= 500) h.Cell = WithStatus("Server error", s);
-        else h.Cell = WithStatus("Status", s);
-    } else if (o.Failure == TFetchFailure::CannotOpen) {
-        // WinInet's codes, by number (this file stays portable).
-        if (o.SystemError == 12029) h.State = TCheckState::Refused, h.Cell = "Connection refused";
-        else if (o.SystemError == 12002) h.State = TCheckState::NoAnswer, h.Cell = "No answer";
-        else h.Cell = "No connection";
-    } else if (o.Failure == TFetchFailure::TooManyRedirects) {
-        h.Cell = "Too many redirects";
-    } else if (o.Failure == TFetchFailure::TooLarge) {
-        h.Cell = "Too large";
-    } else if (o.Failure == TFetchFailure::Truncated) {
-        h.Cell = "Cut short";
-    } else if (o.Failure == TFetchFailure::Empty) {
-        h.Cell = "Empty";
+// The Status column's state of an outcome. A channel that moved and then
+// failed is in the state of its end; the tip names the move.
+TCheckState StateOf(const TChannelOutcome& o) {
+    switch (o.Kind) {
+        case TOutcomeKind::Alive: return o.MovedTo.empty() ? TCheckState::Alive : TCheckState::Moved;
+        case TOutcomeKind::NotFound: return TCheckState::NotFound;
+        case TOutcomeKind::Gone: return TCheckState::Gone;
+        case TOutcomeKind::Refused:
+        case TOutcomeKind::ConnectionRefused: return TCheckState::Refused;
+        case TOutcomeKind::NoAnswer:
+        case TOutcomeKind::Silent: return TCheckState::NoAnswer;
+        case TOutcomeKind::NotAChannel:
+        case TOutcomeKind::HtmlPage:
+        case TOutcomeKind::Malformed: return TCheckState::NotAChannel;
+        case TOutcomeKind::PageNamesChannel: return TCheckState::NamesChannel;
+        default: return TCheckState::Failed;
     }
+}
+
+TChannelHealth HealthOfOutcome(const TChannelOutcome& o, int64_t now) {
+    TChannelHealth h;
+    h.State = StateOf(o);
+    h.Cell = OutcomeShortWords(o, now);
+    h.Detail = OutcomeWords(o, now) + ".";
+    if (o.Kind == TOutcomeKind::Alive) h.Newest = o.Newest;
     return h;
 }
 
@@ -48,36 +44,29 @@ TChannelHealth HealthOf(const TCheckEnd& end, const TFetchLimits& limits, int64_
                    std::to_string((end.TookTooLongMs + 500) / 1000) + " seconds.";
         return h;
     }
-    if (end.GivenUp) {
-        TChannelHealth h;
-        h.State = end.Verdict == TFetchVerdict::Stopped ? TCheckState::Failed : TCheckState::NoAnswer;
-        h.Cell = end.Verdict == TFetchVerdict::Stopped ? "Stopped" : "No answer";
-        h.Detail = GaveUpText(end.Verdict, end.Stage, limits);
-        return h;
+    if (end.GivenUp) return HealthOfOutcome(OutcomeOfGiveUp(end.Verdict, end.Stage, limits), now);
+    TChannelOutcome o = OutcomeOfFetch(end.Outcome, end.Requested, limits);
+    if (o.Kind == TOutcomeKind::Alive && end.Content) {
+        const TPreviewContent& c = *end.Content;
+        if (c.Read) {
+            o.Format = c.Format;
+            o.Newest = c.Newest;
+        } else {
+            // The body is no channel: the tip says why in the preview's own
+            // words (the root element, the toolkit's error).
+            o.Kind = TOutcomeKind::NotAChannel;
+            TChannelHealth h = HealthOfOutcome(o, now);
+            if (o.MovedTo.empty()) {
+                h.Detail = c.Failure;
+            } else {
+                std::string why = c.Failure;
+                if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+                h.Detail = "Moved permanently to " + o.MovedTo + "; " + why;
+            }
+            return h;
+        }
     }
-    if (!end.Fetched || !end.Content) return FailedFetch(end.Outcome, limits);
-    const TPreviewContent& c = *end.Content;
-    TChannelHealth h;
-    if (!c.Read) {
-        h.State = TCheckState::NotAChannel;
-        h.Cell = "Not a channel";
-        h.Detail = c.Failure;
-        return h;
-    }
-    h.State = TCheckState::Alive;
-    h.Newest = c.Newest;
-    h.Detail = ChannelStatusText(c, std::min(c.TotalItems, kPreviewMaxItems), now);
-    if (!c.Newest.Known) {
-        h.Cell = "Alive";
-    } else {
-        // "newest item 3 days old" as a cell: "3 days".
-        std::string age = NewestItemAgeText(c.Newest.Instant, now);
-        const std::string_view head = "newest item ", tail = " old";
-        if (age.starts_with(head)) age.erase(0, head.size());
-        if (age.ends_with(tail)) age.erase(age.size() - tail.size());
-        h.Cell = age;
-    }
-    return h;
+    return HealthOfOutcome(o, now);
 }
 
 TChannelHealth PendingHealth(TCheckState state) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/BrowserLogic.h"
+#include "app/ChannelOutcome.h"
 #include "app/PreviewLogic.h"
 #include "download/FetchWatch.h"
 #include "news/XMLNews.h"
@@ -58,6 +59,7 @@ struct TChannelHealth {
 // How one check ended: given up by its watcher (a time limit), or fetched
 // (or not) and then read.
 struct TCheckEnd {
+    std::string Requested;  // the address the check asked for
     bool GivenUp = false;
     TFetchVerdict Verdict = TFetchVerdict::Wait;
     TFetchStage Stage = TFetchStage::Starting;
@@ -68,7 +70,9 @@ struct TCheckEnd {
     uint32_t TookTooLongMs = 0;
 };
 
-// The state and words of a check that ended, at `now` (seconds since 1970).
+// The state and words of a check that ended, at `now` (seconds since 1970):
+// the outcome's (ChannelOutcome.h), its short words in the cell and its
+// sentence in the tip.
 TChannelHealth HealthOf(const TCheckEnd& end, const TFetchLimits& limits, int64_t now);
 
 // The Status cell and tip of a channel not checked yet, queued or checking.

@@ -108,6 +108,7 @@ bool TChannelChecker::Poll() {
 void TChannelChecker::Ended(const std::string& url, TFetch& fetch, const TFetchLook& look) {
     queue_.Ended(url);
     TCheckEnd end;
+    end.Requested = url;
     end.GivenUp = look.End == TFetchLook::TEnd::GivenUp;
     end.Verdict = look.Verdict;
     end.Stage = look.Stage;

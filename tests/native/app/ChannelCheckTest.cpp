@@ -96,65 +96,81 @@ TEST(ChannelHealth, EachEndComesToItsStateWithTheWordsOfItsCellAndItsTip) {
     undated.Newest = {};
     TPreviewContent page;
     page.Failure = "This is not a channel format this program reads: the document's root element is <html>.";
-    const auto status = [](int s) {
-        TFetchOutcome o;
-        o.Failure = TFetchFailure::HttpStatus;
-        o.HttpStatus = s;
-        return o;
+    const std::string asked = "http://example.org/feed", moved = "http://example.org/new";
+    const auto fetched = [&](const TPreviewContent& c, const std::string& movedTo = {}) {
+        TCheckEnd e;
+        e.Requested = asked;
+        e.Fetched = true;
+        e.Outcome.MovedTo = movedTo;
+        e.Outcome.FinalAddress = movedTo.empty() ? asked : movedTo;
+        e.Content = &c;
+        return e;
     };
-    const auto failure = [](TFetchFailure f, unsigned long error = 0) {
-        TFetchOutcome o;
-        o.Failure = f;
-        o.SystemError = error;
-        return o;
+    const auto failed = [&](TFetchFailure f, int status = 0, unsigned long error = 0) {
+        TCheckEnd e;
+        e.Requested = asked;
+        e.Outcome.Failure = f;
+        e.Outcome.HttpStatus = status;
+        e.Outcome.SystemError = error;
+        return e;
     };
+    const auto givenUp = [&](TFetchVerdict v, TFetchStage stage) {
+        TCheckEnd e;
+        e.Requested = asked;
+        e.GivenUp = true;
+        e.Verdict = v;
+        e.Stage = stage;
+        return e;
+    };
+    TCheckEnd loop = failed(TFetchFailure::TooManyRedirects);
+    loop.Outcome.RedirectLoop = true;
+    TCheckEnd movedAndMissing = failed(TFetchFailure::HttpStatus, 404);
+    movedAndMissing.Outcome.MovedTo = moved;
     struct Case {
         const char* what;
         TCheckEnd end;
         TCheckState state;
         std::string cell;
-        std::string detailStart;
+        std::string detail;
     };
     const Case cases[] = {
-        {"alive", {false, {}, {}, true, {}, &alive}, TCheckState::Alive, "3 days",
-         "RSS channel, 2 items, newest item 3 days old"},
-        {"alive, no dates", {false, {}, {}, true, {}, &undated}, TCheckState::Alive, "Alive", "RSS channel, 2 items, "},
-        {"a page", {false, {}, {}, true, {}, &page}, TCheckState::NotAChannel, "Not a channel",
-         "This is not a channel format"},
-        {"404", {false, {}, {}, false, status(404), nullptr}, TCheckState::NotFound, "Not found (404)",
-         "The server answered with status 404 (Not Found)."},
-        {"410", {false, {}, {}, false, status(410), nullptr}, TCheckState::Gone, "Gone (410)",
-         "The server answered with status 410 (Gone)."},
-        {"403", {false, {}, {}, false, status(403), nullptr}, TCheckState::Refused, "Refused (403)", "The server"},
-        {"401", {false, {}, {}, false, status(401), nullptr}, TCheckState::Refused, "Refused (401)", "The server"},
-        {"503", {false, {}, {}, false, status(503), nullptr}, TCheckState::Failed, "Server error (503)",
-         "The server answered with status 503"},
-        {"204", {false, {}, {}, false, status(204), nullptr}, TCheckState::Failed, "Status (204)", "The server"},
-        {"nobody listens", {false, {}, {}, false, failure(TFetchFailure::CannotOpen, 12029), nullptr},
-         TCheckState::Refused, "Connection refused", "Could not connect to the server."},
-        {"WinInet's own time-out", {false, {}, {}, false, failure(TFetchFailure::CannotOpen, 12002), nullptr},
-         TCheckState::NoAnswer, "No answer", "The server did not answer in time."},
-        {"no answer", {true, TFetchVerdict::TimedOut, TFetchStage::Requesting, false, {}, nullptr},
-         TCheckState::NoAnswer, "No answer", "The server did not answer within 30 seconds."},
-        {"the body stopped", {true, TFetchVerdict::TimedOut, TFetchStage::Receiving, false, {}, nullptr},
-         TCheckState::NoAnswer, "No answer", "The server sent nothing more for 30 seconds."},
-        {"redirect loop", {false, {}, {}, false, failure(TFetchFailure::TooManyRedirects), nullptr},
-         TCheckState::Failed, "Too many redirects", "The server redirected more than 10 times."},
-        {"endless body", {false, {}, {}, false, failure(TFetchFailure::TooLarge), nullptr}, TCheckState::Failed,
-         "Too large", "The channel is larger than"},
-        {"cut short", {false, {}, {}, false, failure(TFetchFailure::Truncated), nullptr}, TCheckState::Failed,
-         "Cut short", "The connection ended before the whole channel had arrived."},
-        {"empty", {false, {}, {}, false, failure(TFetchFailure::Empty), nullptr}, TCheckState::Failed, "Empty",
-         "The server sent an empty answer."},
-        {"stopped", {true, TFetchVerdict::Stopped, TFetchStage::Receiving, false, {}, nullptr}, TCheckState::Failed,
-         "Stopped", "Cancelled."},
+        {"alive", fetched(alive), TCheckState::Alive, "3 days", "Alive: RSS channel, newest item 3 days old."},
+        {"alive, no dates", fetched(undated), TCheckState::Alive, "Alive", "Alive: RSS channel."},
+        {"moved", fetched(alive, moved), TCheckState::Moved, "Moved to " + moved,
+         "Moved permanently to " + moved + "; alive: RSS channel, newest item 3 days old."},
+        {"a page", fetched(page), TCheckState::NotAChannel, "Not a channel", page.Failure},
+        {"moved to a page", fetched(page, moved), TCheckState::NotAChannel, "Not a channel",
+         "Moved permanently to " + moved + "; this is not a channel format this program reads: the document's "
+         "root element is <html>."},
+        {"404", failed(TFetchFailure::HttpStatus, 404), TCheckState::NotFound, "Not found", "Not found (404)."},
+        {"moved, then 404", movedAndMissing, TCheckState::NotFound, "Not found",
+         "Moved permanently to " + moved + "; not found (404)."},
+        {"410", failed(TFetchFailure::HttpStatus, 410), TCheckState::Gone, "Gone",
+         "Gone: the channel has ended (410)."},
+        {"403", failed(TFetchFailure::HttpStatus, 403), TCheckState::Refused, "Refused", "The server refused (403)."},
+        {"503", failed(TFetchFailure::HttpStatus, 503), TCheckState::Failed, "Server error", "Server error (503)."},
+        {"nobody listens", failed(TFetchFailure::CannotOpen, 0, 12029), TCheckState::Refused, "Refused connection",
+         "The connection was refused."},
+        {"WinInet's own time-out", failed(TFetchFailure::CannotOpen, 0, 12002), TCheckState::NoAnswer, "No answer",
+         "No answer within 30 s."},
+        {"no answer", givenUp(TFetchVerdict::TimedOut, TFetchStage::Requesting), TCheckState::NoAnswer, "No answer",
+         "No answer within 30 s."},
+        {"the body stopped", givenUp(TFetchVerdict::TimedOut, TFetchStage::Receiving), TCheckState::NoAnswer,
+         "No answer", "The server fell silent for 30 s."},
+        {"redirect loop", loop, TCheckState::Failed, "Redirect loop", "A redirect loop."},
+        {"endless body", failed(TFetchFailure::TooLarge), TCheckState::Failed, "Too large",
+         "Too large: more than 32 MB."},
+        {"cut short", failed(TFetchFailure::Truncated), TCheckState::Failed, "Failed",
+         "The connection ended before the whole channel had arrived."},
+        {"stopped", givenUp(TFetchVerdict::Stopped, TFetchStage::Receiving), TCheckState::Failed, "Cancelled",
+         "Cancelled."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const TChannelHealth h = HealthOf(c.end, limits, kNow);
         EXPECT_EQ(h.State, c.state);
         EXPECT_EQ(h.Cell, c.cell);
-        EXPECT_EQ(h.Detail.substr(0, c.detailStart.size()), c.detailStart) << h.Detail;
+        EXPECT_EQ(h.Detail, c.detail);
     }
     EXPECT_EQ(PendingHealth(TCheckState::Checking).Cell, "Checking...");
     EXPECT_EQ(PendingHealth(TCheckState::Queued).Cell, "Waiting");

@@ -120,7 +120,7 @@ TEST_F(BrowserCheck, ADirectoryOfChannelsInEveryStateShowsEachInTheStatusColumn)
     struct Channel {
         const char* title;
         HttpRoute route;
-        std::string status;  // the cell, or its start when it ends in "*"
+        std::string status;  // the cell
         std::string url{};   // instead of the server's
     };
     HttpRoute trickle = Body(Rss(DateAgo(5 * 3600)));
@@ -142,22 +142,22 @@ TEST_F(BrowserCheck, ADirectoryOfChannelsInEveryStateShowsEachInTheStatusColumn)
     channels.push_back({"Alive undated", Body(Rss("")), "Alive"});
     channels.push_back({"Trickling", trickle, "5 hours"});
     channels.push_back({"Unknown encoding", Body(unknown), "3 days"});
-    channels.push_back({"Not found", Status(404), "Not found (404)"});
-    channels.push_back({"Gone", Status(410), "Gone (410)"});
-    channels.push_back({"Forbidden", Status(403), "Refused (403)"});
-    channels.push_back({"Server error", Status(503), "Server error (503)"});
-    channels.push_back({"Nobody listens", {}, "Connection refused",
+    channels.push_back({"Not found", Status(404), "Not found"});
+    channels.push_back({"Gone", Status(410), "Gone"});
+    channels.push_back({"Forbidden", Status(403), "Refused"});
+    channels.push_back({"Server error", Status(503), "Server error"});
+    channels.push_back({"Nobody listens", {}, "Refused connection",
                         "http://127.0.0.1:" + std::to_string(testutil::UnusedLoopbackPort()) + "/feed.xml"});
     channels.push_back({"Silent", testutil::SilentRoute(), "No answer"});
     channels.push_back({"Stalled body", testutil::StallingRoute(Rss(DateAgo(3600)), 30, 10), "No answer"});
     channels.push_back({"Endless trickle", endlessTrickle, "Too slow"});
     channels.push_back({"Endless body", testutil::EndlessRoute(), "Too large"});
-    channels.push_back({"Redirect loop", testutil::RedirectRoute(301, "/loop"), "Too many redirects"});
-    channels.push_back({"Cut short", cut, "Cut short"});
+    channels.push_back({"Redirect loop", testutil::RedirectRoute(301, "/loop"), "Redirect loop"});
+    channels.push_back({"Cut short", cut, "Failed"});
     channels.push_back({"Web page", Body("<html><head><title>Home</title></head><body>Hi</body></html>",
                                          "text/html"), "Not a channel"});
     channels.push_back({"Malformed", Body("<rss><channel></rss>"), "Not a channel"});
-    channels.push_back({"Moved", testutil::RedirectRoute(301, "/alive"), "3 days"});
+    channels.push_back({"Moved", testutil::RedirectRoute(301, "/alive"), "Moved to " + server_.Url("/alive")});
     channels.push_back({"Moved for now", testutil::RedirectRoute(302, "/alive"), "3 days"});
     server_.Route("/alive", Body(Rss(DateAgo(3 * 86400 + 60))));
     ASSERT_EQ(channels.size(), 20u);
@@ -202,7 +202,7 @@ TEST_F(BrowserCheck, ADirectoryOfChannelsInEveryStateShowsEachInTheStatusColumn)
     tip.iItem = RowOf("Not found");
     tip.dwFlags = LVGIT_UNFOLDED;
     SendMessageW(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&tip));
-    EXPECT_EQ(platform::Narrow(text, CP_UTF8), "The server answered with status 404 (Not Found).");
+    EXPECT_EQ(platform::Narrow(text, CP_UTF8), "Not found (404).");
 
     // Sorted by status: the live channels first, newest first; then back.
     NMLISTVIEW click{};
@@ -224,7 +224,7 @@ TEST_F(BrowserCheck, ADirectoryOfChannelsInEveryStateShowsEachInTheStatusColumn)
     // Results stay: a header click on Name keeps them.
     click.iSubItem = 0;
     SendMessageA(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&click));
-    EXPECT_EQ(StatusOf("Gone"), "Gone (410)");
+    EXPECT_EQ(StatusOf("Gone"), "Gone");
     EXPECT_EQ(browser_->Checker()->FetchCount(), 0u);
 }
 
