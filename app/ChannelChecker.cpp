@@ -64,12 +64,7 @@ bool TChannelChecker::Poll() {
             health_[url] = PendingHealth(TCheckState::Checking);
             changed = true;
         }
-    for (std::string url = queue_.Next(); !url.empty(); url = queue_.Next()) {
-        fetches_.emplace(url, TFetch{StartWorker(url), true, GetTickCount64()});
-        health_[url] = PendingHealth(TCheckState::Checking);
-        changed = true;
-    }
-    mostAtOnce_ = std::max(mostAtOnce_, queue_.RunningCount());
+    changed = StartWaiting() || changed;
     for (auto it = fetches_.begin(); it != fetches_.end();) {
         TFetch& fetch = it->second;
         // A preview's own fetch that the preview let go of: nobody wants it.
@@ -102,7 +97,19 @@ bool TChannelChecker::Poll() {
         }
         it = fetches_.erase(it);
     }
-    return changed;
+    // The places that came free are taken at once, not a tick later.
+    return StartWaiting() || changed;
+}
+
+bool TChannelChecker::StartWaiting() {
+    bool started = false;
+    for (std::string url = queue_.Next(); !url.empty(); url = queue_.Next()) {
+        fetches_.emplace(url, TFetch{StartWorker(url), true, GetTickCount64()});
+        health_[url] = PendingHealth(TCheckState::Checking);
+        started = true;
+    }
+    mostAtOnce_ = std::max(mostAtOnce_, queue_.RunningCount());
+    return started;
 }
 
 void TChannelChecker::Ended(const std::string& url, TFetch& fetch, const TFetchLook& look) {

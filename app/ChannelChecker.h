@@ -71,6 +71,9 @@ private:
         uint64_t startedMs = 0; // the tick when the check took it
     };
     std::shared_ptr<TFetchWorker> StartWorker(const std::string& url);
+    // Starts the waiting checks while fewer than the most run; true when
+    // one started.
+    bool StartWaiting();
     // A fetch is over (Done or given up): its health, for a check.
     void Ended(const std::string& url, TFetch& fetch, const TFetchLook& look);
 
