@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long one look may go on reading bodies once it has read one.
+constexpr uint64_t kReadShareMs = 30;
+
 // Now, in seconds since 1970 (UTC).
 int64_t NowSeconds() {
     FILETIME ft;
@@ -53,7 +56,8 @@ std::shared_ptr<TFetchWorker> TChannelChecker::ShareFetch(const std::string& url
 }
 
 bool TChannelChecker::Poll() {
-    bool changed = false;
+    bool changed = false, readOne = false;
+    const uint64_t lookStart = GetTickCount64();
     // A channel that waits and that a preview fetches already takes that
     // fetch; the others start while fewer than the most run.
     for (auto& [url, fetch] : fetches_)
@@ -92,6 +96,16 @@ bool TChannelChecker::Poll() {
             continue;
         }
         if (fetch.forCheck) {
+            // The bodies are read while a look has taken less than its
+            // share of this thread (one read at least): a body at the size
+            // limit holds it for about a second, and the list answers
+            // between two looks.
+            const bool reads = look.End == TFetchLook::TEnd::Done && fetch.worker->Fetched();
+            if (reads && readOne && GetTickCount64() - lookStart >= kReadShareMs) {
+                ++it;
+                continue;
+            }
+            readOne = readOne || reads;
             Ended(it->first, fetch, look);
             changed = true;
         }
