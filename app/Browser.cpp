@@ -285,7 +285,12 @@ const TChannelRec* TfrmBrowser::RecordAt(int index) const {
 }
 
 int TfrmBrowser::SelectedIndex() const {
-    return ListView_GetNextItem(lvBrowser(), -1, LVNI_SELECTED);
+    // Several rows may be selected (for a check): the channel that Subscribe,
+    // Preview and Copy take is the focused one among them, else the first.
+    const HWND lv = lvBrowser();
+    const int focused = ListView_GetNextItem(lv, -1, LVNI_FOCUSED);
+    if (focused >= 0 && ListView_GetItemState(lv, focused, LVIS_SELECTED)) return focused;
+    return ListView_GetNextItem(lv, -1, LVNI_SELECTED);
 }
 
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
