@@ -39,7 +39,7 @@ constexpr UINT WM_PREVIEWCLOSED = WM_APP + 1;
 constexpr UINT_PTR kCheckTimer = 1;
 constexpr UINT kCheckPollMs = 50;
 // The Status column's width, taken from the description's.
-constexpr int kStatusWidth = 160;
+constexpr int kStatusWidth = 220;
 
 // One 16x16 image: a line through `points` (closed into an outline when
 // `closed`) on a magenta background that the mask takes out.

@@ -46,26 +46,8 @@ TChannelHealth HealthOf(const TCheckEnd& end, const TFetchLimits& limits, int64_
     }
     if (end.GivenUp) return HealthOfOutcome(OutcomeOfGiveUp(end.Verdict, end.Stage, limits), now);
     TChannelOutcome o = OutcomeOfFetch(end.Outcome, end.Requested, limits);
-    if (o.Kind == TOutcomeKind::Alive && end.Content) {
-        const TPreviewContent& c = *end.Content;
-        if (c.Read) {
-            o.Format = c.Format;
-            o.Newest = c.Newest;
-        } else {
-            // The body is no channel: the tip says why in the preview's own
-            // words (the root element, the toolkit's error).
-            o.Kind = TOutcomeKind::NotAChannel;
-            TChannelHealth h = HealthOfOutcome(o, now);
-            if (o.MovedTo.empty()) {
-                h.Detail = c.Failure;
-            } else {
-                std::string why = c.Failure;
-                if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
-                h.Detail = "Moved permanently to " + o.MovedTo + "; " + why;
-            }
-            return h;
-        }
-    }
+    // The read says what the body is: a channel, a page, no channel.
+    if (o.Kind == TOutcomeKind::Alive && end.Content) TakeReadOutcome(o, *end.Content);
     return HealthOfOutcome(o, now);
 }
 

@@ -140,7 +140,10 @@ void TChannelChecker::Ended(const std::string& url, TFetch& fetch, const TFetchL
         // Read here, on the thread that owns the parser registry, exactly
         // as the preview reads it.
         if (end.Fetched) {
-            content = ReadChannel(fetch.worker->Body(), platform::TCharsets());
+            // Relative addresses (a page's channels) are relative to where
+            // the body came from.
+            const std::string& from = end.Outcome.FinalAddress.empty() ? url : end.Outcome.FinalAddress;
+            content = ReadChannel(fetch.worker->Body(), platform::TCharsets(), from);
             end.Content = &content;
         }
     }

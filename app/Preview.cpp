@@ -137,7 +137,13 @@ std::wstring PaneText(const std::wstring& title, const std::wstring& date, const
 }  // namespace
 
 TfrmPreview::TfrmPreview(std::string title, std::string url, const TFetchLimits& limits)
-    : TForm(IDD_PREVIEW), title_(std::move(title)), url_(std::move(url)), limits_(limits), rows_(UserTextOrder) {
+    : TForm(IDD_PREVIEW),
+      title_(std::move(title)),
+      url_(std::move(url)),
+      limits_(limits),
+      fetching_(url_),
+      subscribeUrl_(url_),
+      rows_(UserTextOrder) {
     OpenLink = OpenInDefaultBrowser;
     OnCommand(IDC_PVCANCEL, &TfrmPreview::btnCancelClick);
     OnCommand(IDC_PVSUBSCRIBE, &TfrmPreview::btnSubscribeClick);
@@ -301,20 +307,20 @@ bool TfrmPreview::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
 }
 
 void TfrmPreview::StartFetch() {
-    if (url_.empty()) return ShowFailure("The channel has no address.");
+    if (fetching_.empty()) return ShowFailure("The channel has no address.");
     // A private stop signal: a preview and a directory download in any
     // instance cannot stop each other. The body is read here once the
     // worker is done (see ReadChannel), not on the worker.
     TFetchSetup setup;
     setup.Limits = limits_;
     const bool shared = static_cast<bool>(ShareFetch);
-    fetch_ = shared ? ShareFetch(url_) : std::make_shared<TFetchWorker>(setup);
+    fetch_ = shared ? ShareFetch(fetching_) : std::make_shared<TFetchWorker>(setup);
     if (!SetTimer(Handle(), kWatchTimer, kFetchPollMs, nullptr)) {
         fetch_.reset();  // never started, or watched by its other owner
         throw std::runtime_error("Cannot watch the preview's download");
     }
     SetStatus(FetchProgressText(TFetchStage::Starting, 0));
-    if (!shared) fetch_->Start(url_);
+    if (!shared) fetch_->Start(fetching_);
 }
 
 void TfrmPreview::WatchFetch() {
@@ -325,17 +331,88 @@ void TfrmPreview::WatchFetch() {
             return SetStatus(FetchProgressText(look.Stage, look.BodyBytes));
         case TFetchLook::TEnd::GivenUp:
             LoadingEnded();
-            return ShowFailure(GaveUpText(look.Verdict, look.Stage, limits_));
+            ShowFailure(GaveUpText(look.Verdict, look.Stage, limits_));
+            return SetStatus(pageNote_ + OutcomeWords(OutcomeOfGiveUp(look.Verdict, look.Stage, limits_), 0) + ".");
         case TFetchLook::TEnd::Done:
             break;
     }
     const std::shared_ptr<TFetchWorker> done = std::move(fetch_);
     LoadingEnded();
-    if (!done->Fetched()) return ShowFailure(FetchFailureText(done->Outcome(), limits_));
+    TChannelOutcome outcome = OutcomeOfFetch(done->Outcome(), fetching_, limits_);
+    // A permanent move says where the channel lives now; a temporary one
+    // keeps the address asked for.
+    subscribeUrl_ = AddressToSubscribe(outcome, fetching_);
+    const int64_t now = NowSeconds();
+    if (!done->Fetched()) {
+        ShowFailure(FetchFailureText(done->Outcome(), limits_));
+        return SetStatus(pageNote_ + OutcomeWords(outcome, now) + ".");
+    }
     SetStatus("Reading the channel...");
-    const TPreviewContent content = ReadChannel(done->Body(), platform::TCharsets());
-    if (!content.Read) return ShowFailure(content.Failure);
+    // Relative links are relative to where the body came from.
+    const std::string& from = done->Outcome().FinalAddress.empty() ? fetching_ : done->Outcome().FinalAddress;
+    const TPreviewContent content = ReadChannel(done->Body(), platform::TCharsets(), from);
+    TakeReadOutcome(outcome, content);
+    if (!content.Read) {
+        if (outcome.Kind == TOutcomeKind::PageNamesChannel && !pageFollowed_) return FollowPage(content, outcome);
+        ShowFailure(content.Failure);
+        return SetStatus(pageNote_ + OutcomeWords(outcome, now) + ".");
+    }
     ShowChannel(content);
+    // The channel's own status as ever, after what led to it.
+    std::string lead = pageNote_;
+    if (!outcome.MovedTo.empty()) lead += "Moved permanently to " + outcome.MovedTo + ". ";
+    if (!lead.empty()) SetStatus(lead + ChannelStatusText(content, rows_.Count(), now));
+}
+
+void TfrmPreview::FollowPage(const TPreviewContent& page, const TChannelOutcome& outcome) {
+    // Only once: a channel a page names is never itself taken for a page
+    // that names another.
+    pageFollowed_ = true;
+    if (page.PageChannels.size() == 1)
+        return PreviewNamed(page.PageChannels.front().Address, OutcomeWords(outcome, 0) + ". ");
+    ShowChoices(page.PageChannels, outcome);
+}
+
+void TfrmPreview::PreviewNamed(const std::string& address, std::string note) {
+    choices_.clear();
+    pageNote_ = std::move(note);
+    fetching_ = address;
+    // Never the page: the channel it names, even before it has arrived.
+    subscribeUrl_ = address;
+    rows_.Assign({});
+    ListView_SetItemCountEx(lvItems(), 0, 0);
+    SetItemText(IDC_PVCANCEL, "Cancel");
+    EnableItem(IDC_PVSUBSCRIBE, false);
+    SetItemText(IDC_PVDESCRIPTION, pageNote_ + "Previewing it...");
+    SetTextW(Item(IDC_PVPANE), {});
+    StartFetch();
+}
+
+void TfrmPreview::ShowChoices(const std::vector<TNamedChannel>& channels, const TChannelOutcome& outcome) {
+    choices_ = channels;
+    std::vector<TPreviewRow> rows;
+    for (const TNamedChannel& c : channels) {
+        TPreviewRow row;
+        row.Link = Wide(c.Address);
+        row.LinkCell = Wide(SingleLine(c.Address));
+        row.Title = c.Title.empty() ? row.LinkCell : Wide(SingleLine(c.Title));
+        row.Description = Wide(c.Type);
+        row.Text = PaneText(row.Title, {}, row.LinkCell, c.Type);
+        rows.push_back(std::move(row));
+    }
+    rows_.Assign(std::move(rows));
+    const HWND lv = lvItems();
+    ListView_SetItemCountEx(lv, static_cast<int>(rows_.Count()), 0);
+    FitColumns();
+    InvalidateRect(lv, nullptr, TRUE);
+    SetItemText(IDC_PVTITLE, title_);
+    const std::string words = OutcomeWords(outcome, 0);
+    SetItemText(IDC_PVDESCRIPTION, words + ": choose one to preview it (Enter or a double click).");
+    channelText_.clear();
+    SetTextW(Item(IDC_PVPANE), {});
+    // Nothing to subscribe until a channel is chosen: never the page.
+    EnableItem(IDC_PVSUBSCRIBE, false);
+    SetStatus(words + ".");
 }
 
 void TfrmPreview::StopFetch() {
@@ -500,12 +577,18 @@ void TfrmPreview::btnCancelClick() {
 }
 
 void TfrmPreview::btnSubscribeClick() {
-    if (OnSubscribe) OnSubscribe(title_, url_);
+    if (OnSubscribe && !Choosing()) OnSubscribe(title_, subscribeUrl_);
 }
 
 void TfrmPreview::OpenSelected() {
     const TPreviewRow* row = SelectedRow();
     if (!row) return;
+    if (Choosing()) {
+        const std::string address = platform::Narrow(row->Link, CP_UTF8);
+        const size_t count = choices_.size();
+        return PreviewNamed(address,
+                            "The page names " + std::to_string(count) + " channels; this one is " + address + ". ");
+    }
     const std::wstring link = row->Link;
     if (link.empty()) return SetStatus("This item has no link.");
     const TWebLink web = OpenableWebLink(link);

@@ -53,6 +53,11 @@ public:
 
     const std::string& ChannelTitle() const noexcept { return title_; }
     const std::string& ChannelURL() const noexcept { return url_; }
+    // What Subscribe subscribes: the directory's address, or where a
+    // permanent move led, or the channel a page named.
+    const std::string& SubscribeURL() const noexcept { return subscribeUrl_; }
+    // True while the window offers the channels a page names, to choose one.
+    bool Choosing() const noexcept { return !choices_.empty(); }
     // True while the download runs.
     bool Loading() const noexcept { return static_cast<bool>(fetch_); }
     // True once the channel was read and is shown.
@@ -76,7 +81,13 @@ protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    // Fetches `fetching_`.
     void StartFetch();
+    // The page named its channels: previews the one, or offers the choice.
+    void FollowPage(const TPreviewContent& page, const TChannelOutcome& outcome);
+    void ShowChoices(const std::vector<TNamedChannel>& channels, const TChannelOutcome& outcome);
+    // Previews the channel a page names, saying so (`note`).
+    void PreviewNamed(const std::string& address, std::string note);
     // Looks at the download: its progress, its end, or a limit that passed.
     void WatchFetch();
     // Gives the download up, whatever it is doing; the worker finds nothing
@@ -116,6 +127,14 @@ private:
     const std::string title_;
     const std::string url_;
     const TFetchLimits limits_;
+    // The address fetched now: url_, or the channel its page named.
+    std::string fetching_;
+    std::string subscribeUrl_;
+    // Said before the channel's status: the page that named it.
+    std::string pageNote_;
+    // A page's channels, while the list offers them; a page is followed once.
+    std::vector<TNamedChannel> choices_;
+    bool pageFollowed_ = false;
     std::shared_ptr<TFetchWorker> fetch_;  // while the download runs
     bool shown_ = false;
     bool closed_ = false;

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "news/ChannelFormats.h"
 #include "news/XMLNews.h"
+#include "text/Ascii.h"
 #include "xml/XMessagesEnglish.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
@@ -133,7 +135,40 @@ std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int6
     return text + ", " + DecodingName(content.Decoding) + ".";
 }
 
-TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) {
+void TakeReadOutcome(TChannelOutcome& o, const TPreviewContent& c) {
+    if (c.Read) {
+        o.Kind = TOutcomeKind::Alive;
+        o.Format = c.Format;
+        o.Newest = c.Newest;
+        return;
+    }
+    o.RootName = c.RootName;
+    o.Channels.clear();
+    if (c.HtmlPage) {
+        for (const TNamedChannel& named : c.PageChannels) o.Channels.push_back(named.Address);
+        o.Kind = o.Channels.empty() ? TOutcomeKind::HtmlPage : TOutcomeKind::PageNamesChannel;
+    } else {
+        o.Kind = c.Malformed ? TOutcomeKind::Malformed : TOutcomeKind::NotAChannel;
+    }
+}
+
+namespace {
+
+// An HTML page is no channel, but it may name its channels: those on the
+// web. A page must not turn a preview into a read of some other kind (a
+// file, FTP), as a redirect must not.
+void ReadAsPage(TPreviewContent& c, std::string_view text, const std::string& address) {
+    c.HtmlPage = true;
+    for (TNamedChannel& named : ChannelsNamedByPage(text, address)) {
+        const std::string_view a = named.Address;
+        if (SameAsciiNoCase(a.substr(0, 7), "http://") || SameAsciiNoCase(a.substr(0, 8), "https://"))
+            c.PageChannels.push_back(std::move(named));
+    }
+}
+
+}  // namespace
+
+TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets, const std::string& address) {
     TPreviewContent c;
     const std::string_view bytes(body.Memory(), static_cast<size_t>(body.Size()));
     // Decoded before it is read: the toolkit reads UTF-8, and the bytes of
@@ -148,6 +183,8 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
         source = &converted;
     }
     source->Seek(0);
+    // The text as it was read, for a page's scan once the document is gone.
+    const std::string_view text(source->Memory(), static_cast<size_t>(source->Size()));
     TRef<TXmlDDocument> doc = MakeRef<TXmlDDocument>();
     try {
         doc->LoadFromStream(*source);
@@ -156,15 +193,27 @@ TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets) 
     } catch (const EXmlError& e) {
         // The offset is the document's, not the converted text's.
         c.Failure = MalformedText(XmlMessageInEnglish(e.what()), BodyOffsetOf(decoded, bytes, charsets, e.Offset));
+        c.Malformed = true;
+        if (LooksLikeHtmlPage(text)) ReadAsPage(c, text, address);
         return c;
     } catch (const std::exception&) {
         c.Failure = MalformedText(XmlMessageInEnglish({}), -1);
+        c.Malformed = true;
         return c;
     }
     TChannelParser* parser = FindChannelParser(*doc);
+    // Read besides the registry's formats, by a parser of this read's own.
+    TAtomChannelParser atom;
+    atom.DocumentAddress = address;
+    if (!parser && atom.CanParse(*doc)) parser = &atom;
     if (!parser) {
         const TXmlDElement* root = doc->documentElement();
-        c.Failure = NotAChannelText(root ? std::string_view(root->nodeName()) : std::string_view());
+        c.RootName = root ? root->nodeName() : std::string();
+        c.Failure = NotAChannelText(c.RootName);
+        doc.Dispose();
+        std::string_view local = c.RootName;
+        local.remove_prefix(local.find(':') == std::string_view::npos ? 0 : local.find(':') + 1);
+        if (SameAsciiNoCase(local, "html") || LooksLikeHtmlPage(text)) ReadAsPage(c, text, address);
         return c;
     }
     c.Format = parser->FormatName();

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ChannelOutcome.h"
 #include "download/FetchWatch.h"
 #include "text/FeedDates.h"
 #include "text/HtmlText.h"
+#include "text/PageChannels.h"
 #include "text/SafeWebLink.h"
 #include "text/TextDecoding.h"
 
@@ -59,6 +61,13 @@ struct TPreviewContent {
     // The item titles are HTML (TChannelParser::TitlesAreMarkup).
     bool TitlesAreMarkup = false;
     TTextDecoding Decoding;
+    // When !Read: the root element's name, when the document had one; the
+    // document was not well-formed XML; it is an HTML page, and the channels
+    // its head names (ChannelsNamedByPage).
+    std::string RootName;
+    bool Malformed = false;
+    bool HtmlPage = false;
+    std::vector<TNamedChannel> PageChannels;
 };
 
 // The most items a preview lists. A real channel has tens; one of the size
@@ -74,6 +83,11 @@ std::string ItemCountText(size_t shown, size_t total);
 // since 1970, UTC): "RSS channel, 12 items, newest item 3 days old, UTF-8."
 std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int64_t now);
 
+// What the read of a body adds to the outcome of its fetch: alive with the
+// format and the newest date, not a channel, an HTML page and the channels
+// it names.
+void TakeReadOutcome(TChannelOutcome& outcome, const TPreviewContent& content);
+
 // Reads a fetched body: its text is decoded first (DecodeText, with the
 // code pages `charsets` converts), the toolkit builds the document,
 // FindChannelParser picks the parser, its Parse fills it, and the results
@@ -82,4 +96,10 @@ std::string ChannelStatusText(const TPreviewContent& content, size_t shown, int6
 // first link's URL (scriptingNews keeps its addresses in Links). Call it on
 // the thread that owns the registry; it raises nothing but the standard
 // library's bad_alloc.
-TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets = PortableCharsets());
+//
+// Atom, which the registry does not hold, is read besides its formats
+// (TAtomChannelParser), its relative links against `address`, where the body
+// came from. An HTML page, well-formed or not, is scanned for the channels
+// its head names (their addresses resolved against `address` too).
+TPreviewContent ReadChannel(TMemoryStream& body, const TCharsetTable& charsets = PortableCharsets(),
+                            const std::string& address = {});

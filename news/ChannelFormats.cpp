@@ -2,6 +2,9 @@
 
 #include "news/NewsDom.h"
 #include "text/Ascii.h"
+#include "text/HtmlText.h"
+#include "text/WebAddress.h"
+#include "xml/XUtils.h"
 
 #include <cerrno>
 #include <climits>
@@ -344,5 +347,157 @@ bool TWDDXChannelParser::Parse(TXmlDDocument& doc) {
             item->Description = r.Source + ", " + r.HarvestTime;
             AddItem(std::move(item), TWddxRowSource(harvestTimes[row]));
         }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Atom
+
+namespace {
+
+constexpr std::string_view kAtom10 = "http://www.w3.org/2005/Atom";
+constexpr std::string_view kAtom03 = "http://purl.org/atom/ns#";
+
+// The element's name is `prefix` and then `local`: the names of one
+// document's Atom elements share the root's prefix.
+bool LocalIs(const TXmlDNode& n, std::string_view prefix, std::string_view local) noexcept {
+    if (n.nodeType() != ntElement) return false;
+    const std::string_view name = n.nodeName();
+    return name.size() == prefix.size() + local.size() && name.substr(0, prefix.size()) == prefix &&
+           name.substr(prefix.size()) == local;
+}
+
+// "atom:" of "atom:feed", "" of "feed".
+std::string_view PrefixOf(const TXmlDNode& n) noexcept {
+    const std::string_view name = n.nodeName();
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1);
+}
+
+std::string AttributeOr(const TXmlDNode& n, std::string_view name) {
+    std::string value;
+    news_dom::AttributeValue(n, name, value);
+    return value;
+}
+
+// The base of an element's links: its own xml:base resolved against the
+// base it is inside.
+std::string BaseOf(const TXmlDNode& n, const std::string& outer) {
+    std::string base;
+    if (!news_dom::AttributeValue(n, "xml:base", base)) return outer;
+    return ResolveWebAddress(outer, base);
+}
+
+// A text construct as HTML: "html" is HTML already, "xhtml" is written out
+// (the children of its div), any other type is text and escaped. Atom 0.3
+// says the same with a MIME type and a mode.
+std::string MarkupOf(const TXmlDNode& e) {
+    const std::string type = AttributeOr(e, "type");
+    const std::string mode = AttributeOr(e, "mode");
+    if (SameAsciiText(mode, "base64")) return {};
+    const bool xhtml = SameAsciiText(type, "xhtml") || SameAsciiText(mode, "xml") ||
+                       SameAsciiText(type, "application/xhtml+xml");
+    if (xhtml) {
+        const TXmlDNode* holder = &e;
+        for (TXmlDNode* c : Children(e))
+            if (c->nodeType() == ntElement) {
+                // The div the standard wraps the content in, whatever its prefix.
+                const std::string_view name = c->nodeName();
+                if (name == "div" || (name.size() > 4 && name.substr(name.size() - 4) == ":div")) holder = c;
+                break;
+            }
+        std::string out;
+        for (TXmlDNode* c : Children(*holder)) out += c->GetXml();
+        return out;
+    }
+    if (SameAsciiText(type, "html") || SameAsciiText(type, "text/html")) return e.GetText();
+    return XmlEscape(e.GetText());
+}
+
+// The link a reader follows: the first rel="alternate" or rel-less one,
+// else the first of any kind; resolved against the element's base.
+std::string AlternateLink(const TXmlDNode& owner, std::string_view prefix, const std::string& base) {
+    const TXmlDNode* chosen = nullptr;
+    const TXmlDNode* first = nullptr;
+    for (TXmlDNode* c : Children(owner)) {
+        if (!LocalIs(*c, prefix, "link")) continue;
+        std::string href;
+        if (!news_dom::AttributeValue(*c, "href", href)) continue;
+        if (!first) first = c;
+        std::string rel;
+        if (!news_dom::AttributeValue(*c, "rel", rel) || SameAsciiText(rel, "alternate")) {
+            chosen = c;
+            break;
+        }
+    }
+    if (!chosen) chosen = first;
+    if (!chosen) return {};
+    return ResolveWebAddress(BaseOf(*chosen, base), AttributeOr(*chosen, "href"));
+}
+
+// An entry's date: updated, else published; 0.3's modified, else issued.
+class TAtomEntrySource final : public TChannelItemSource {
+public:
+    TAtomEntrySource(const TXmlDNode& entry, std::string_view prefix) : entry_(entry), prefix_(prefix) {}
+    TItemDate Date() const override {
+        static constexpr std::string_view kOrder[] = {"updated", "published", "modified", "issued"};
+        for (const std::string_view name : kOrder)
+            for (TXmlDNode* c : Children(entry_))
+                if (LocalIs(*c, prefix_, name)) {
+                    const TItemDate d = ParseFeedDate(c->GetText());
+                    if (d.Known) return d;
+                }
+        return {};
+    }
+
+private:
+    const TXmlDNode& entry_;
+    std::string_view prefix_;
+};
+
+}  // namespace
+
+bool TAtomChannelParser::CanParse(TXmlDDocument& doc) {
+    const TXmlDElement* root = doc.documentElement();
+    if (!root) return false;
+    const std::string_view prefix = PrefixOf(*root);
+    if (!LocalIs(*root, prefix, "feed")) return false;
+    const std::string declaration =
+        prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix.substr(0, prefix.size() - 1));
+    std::string ns;
+    if (!news_dom::AttributeValue(*root, declaration, ns)) return true;
+    return ns == kAtom10 || ns == kAtom03;
+}
+
+bool TAtomChannelParser::Parse(TXmlDDocument& doc) {
+    TChannelParser::Parse(doc);
+    Title.clear();
+    Description.clear();
+    Link.clear();
+    return Guarded([&] {
+        TXmlDElement* root = doc.documentElement();
+        if (!root) return;
+        const std::string prefix(PrefixOf(*root));
+        const std::string feedBase = BaseOf(*root, DocumentAddress);
+        for (TXmlDNode* c : Children(*root)) {
+            if (LocalIs(*c, prefix, "title")) {
+                Title = HtmlToText(MarkupOf(*c));
+            } else if (LocalIs(*c, prefix, "subtitle") || LocalIs(*c, prefix, "tagline")) {
+                Description = MarkupOf(*c);
+            } else if (LocalIs(*c, prefix, "entry")) {
+                const std::string base = BaseOf(*c, feedBase);
+                auto item = NewChannelItem();
+                std::string summary, content;
+                for (TXmlDNode* d : Children(*c)) {
+                    if (LocalIs(*d, prefix, "title")) item->Title = MarkupOf(*d);
+                    else if (LocalIs(*d, prefix, "summary")) summary = MarkupOf(*d);
+                    else if (LocalIs(*d, prefix, "content")) content = MarkupOf(*d);
+                }
+                item->Description = summary.empty() ? std::move(content) : std::move(summary);
+                item->Link = AlternateLink(*c, prefix, base);
+                AddItem(std::move(item), TAtomEntrySource(*c, prefix));
+            }
+        }
+        Link = AlternateLink(*root, prefix, feedBase);
     });
 }

@@ -63,3 +63,27 @@ public:
     const char* ClassName() const noexcept override { return "TWDDXChannelParser"; }
     const char* FormatName() const noexcept override { return "WDDX"; }
 };
+
+// Atom 1.0, and 0.3 where it differs only in names. Not a member of
+// ChannelParsers: the registry keeps the five formats above and what it
+// answers for them; a reader that knows Atom (the preview) asks this one when
+// none of them accepts a document.
+//
+// Its results are markup, whatever the document's text types: the item
+// titles and descriptions and the channel's description are HTML (a "text"
+// construct escaped, "html" as it is, "xhtml" written out), so one rule makes
+// them text; the channel's title is text already. Links are absolute where
+// xml:base, or DocumentAddress, makes them so.
+class TAtomChannelParser : public TChannelParser {
+public:
+    // Where the document came from: the base of its outermost relative links.
+    std::string DocumentAddress;
+
+    // A root "feed" (with any prefix) in Atom 1.0's or 0.3's namespace, or
+    // in none.
+    bool CanParse(TXmlDDocument& doc) override;
+    bool Parse(TXmlDDocument& doc) override;
+    const char* ClassName() const noexcept override { return "TAtomChannelParser"; }
+    const char* FormatName() const noexcept override { return "Atom"; }
+    bool TitlesAreMarkup() const noexcept override { return true; }
+};

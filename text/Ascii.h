@@ -34,3 +34,17 @@ constexpr bool SameAsciiNoCase(std::string_view a, std::string_view b) noexcept 
         if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
 }
+
+// The blanks of HTML and of web addresses: space, tab, line feed, form feed
+// and carriage return.
+template <class C>
+constexpr bool IsAsciiWhitespace(C c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// The text without those blanks at either end.
+constexpr std::string_view TrimAsciiWhitespace(std::string_view s) noexcept {
+    while (!s.empty() && IsAsciiWhitespace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsAsciiWhitespace(s.back())) s.remove_suffix(1);
+    return s;
+}

@@ -10,11 +10,14 @@
 // - a date that is read reads back from its own ISO 8601 text as the same
 //   instant;
 // - a channel lists at most the most items a preview lists, and its newest
-//   date is the newest of its items'.
+//   date is the newest of its items';
+// - a page names at most the most channels a page is taken to name, each
+//   once, each absolute against an absolute page address.
 #include "app/PreviewLogic.h"
 #include "news/XMLNews.h"
 #include "text/FeedDates.h"
 #include "text/HtmlText.h"
+#include "text/PageChannels.h"
 #include "text/Utf16.h"
 #include "text/Utf8.h"
 #include "xml/XStream.h"
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -101,8 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSingleLine(SingleLine(text));
     CheckDate(bytes);
 
+    constexpr std::string_view kPage = "http://fuzz.example/dir/page.html";
+    const std::vector<TNamedChannel> named = ChannelsNamedByPage(bytes, kPage);
+    if (named.size() > kMaxNamedChannels) Fail("a page named more channels than are read");
+    for (size_t i = 0; i < named.size(); ++i) {
+        const std::string& a = named[i].Address;
+        const size_t colon = a.find(':');
+        if (colon == std::string::npos || colon == 0 || a.find_first_of("/?#") < colon)
+            Fail("a named channel is not absolute");
+        for (size_t k = 0; k < i; ++k)
+            if (named[k].Address == a) Fail("a page named one channel twice");
+    }
+    (void)LooksLikeHtmlPage(bytes);
+
     TMemoryStream stream(bytes);
-    const TPreviewContent c = ReadChannel(stream);
+    const TPreviewContent c = ReadChannel(stream, PortableCharsets(), std::string(kPage));
     if (c.Decoding.Utf16 && c.Decoding.CodePage != kCodePageUtf8) Fail("UTF-16 is not shown as UTF-8");
     if (!c.Read) {
         if (c.Failure.empty()) Fail("nothing read and no reason given");

@@ -94,8 +94,14 @@ TEST(ChannelHealth, EachEndComesToItsStateWithTheWordsOfItsCellAndItsTip) {
     alive.Newest = {true, kNow - 3 * kDay - 5};
     TPreviewContent undated = alive;
     undated.Newest = {};
+    TPreviewContent other;
+    other.RootName = "opml";
+    TPreviewContent malformed;
+    malformed.Malformed = true;
     TPreviewContent page;
-    page.Failure = "This is not a channel format this program reads: the document's root element is <html>.";
+    page.HtmlPage = true;
+    TPreviewContent naming = page;
+    naming.PageChannels.push_back({"http://example.org/feed.atom", "Feed", "application/atom+xml"});
     const std::string asked = "http://example.org/feed", moved = "http://example.org/new";
     const auto fetched = [&](const TPreviewContent& c, const std::string& movedTo = {}) {
         TCheckEnd e;
@@ -138,10 +144,15 @@ TEST(ChannelHealth, EachEndComesToItsStateWithTheWordsOfItsCellAndItsTip) {
         {"alive, no dates", fetched(undated), TCheckState::Alive, "Alive", "Alive: RSS channel."},
         {"moved", fetched(alive, moved), TCheckState::Moved, "Moved to " + moved,
          "Moved permanently to " + moved + "; alive: RSS channel, newest item 3 days old."},
-        {"a page", fetched(page), TCheckState::NotAChannel, "Not a channel", page.Failure},
-        {"moved to a page", fetched(page, moved), TCheckState::NotAChannel, "Not a channel",
-         "Moved permanently to " + moved + "; this is not a channel format this program reads: the document's "
-         "root element is <html>."},
+        {"another document", fetched(other), TCheckState::NotAChannel, "Not a channel",
+         "Not a channel: a document whose root element is <opml>."},
+        {"not XML", fetched(malformed), TCheckState::NotAChannel, "Not a channel",
+         "Not a channel: not well-formed XML."},
+        {"a page", fetched(page), TCheckState::NotAChannel, "HTML page", "Not a channel: an HTML page."},
+        {"a page naming its channel", fetched(naming), TCheckState::NamesChannel, "HTML page, names a channel",
+         "The page names its channel: http://example.org/feed.atom."},
+        {"moved to a page", fetched(page, moved), TCheckState::NotAChannel, "HTML page",
+         "Moved permanently to " + moved + "; not a channel: an HTML page."},
         {"404", failed(TFetchFailure::HttpStatus, 404), TCheckState::NotFound, "Not found", "Not found (404)."},
         {"moved, then 404", movedAndMissing, TCheckState::NotFound, "Not found",
          "Moved permanently to " + moved + "; not found (404)."},

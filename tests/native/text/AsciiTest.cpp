@@ -48,3 +48,10 @@ TEST(Ascii, NamesCompareWithoutRegardToTheLettersCase) {
         EXPECT_EQ(news_dom::SameAsciiText(c.a, c.b), c.same);
     }
 }
+
+TEST(Ascii, OnlyHtmlsFiveBlanksAreTrimmed) {
+    EXPECT_EQ(TrimAsciiWhitespace(" \t\n\f\r feed.xml \r\n"), "feed.xml");
+    EXPECT_EQ(TrimAsciiWhitespace(" a b "), "a b");
+    EXPECT_EQ(TrimAsciiWhitespace("\v x \xC2\xA0"), "\v x \xC2\xA0");  // neither is an HTML blank
+    EXPECT_EQ(TrimAsciiWhitespace(" \t "), "");
+}

@@ -52,6 +52,18 @@ std::string Rss(const std::string& itemDate, const std::string& declaration = ""
            "<link>http://example.org/</link><description>D</description>" + item + "</channel></rss>";
 }
 
+// An Atom feed whose one entry was updated `ageSeconds` ago.
+std::string Atom(long long ageSeconds) {
+    const std::time_t t = std::time(nullptr) - static_cast<std::time_t>(ageSeconds);
+    std::tm tm{};
+    gmtime_s(&tm, &t);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return std::string("<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>A</title>"
+                       "<entry><title>E</title><link href=\"http://example.org/e\"/><updated>") +
+           when + "</updated></entry></feed>";
+}
+
 HttpRoute Body(std::string body, const char* type = "text/xml") {
     HttpRoute r;
     r.body = std::move(body);
@@ -138,7 +150,7 @@ TEST_F(BrowserCheck, ADirectoryOfChannelsInEveryStateShowsEachInTheStatusColumn)
     unknown.insert(unknown.find("<title>T") + 7, "\xE9t\xE9 \xFF\xFE");
     std::vector<Channel> channels;
     channels.push_back({"Alive three days", Body(Rss(DateAgo(3 * 86400 + 60))), "3 days"});
-    channels.push_back({"Alive two months", Body(Rss(DateAgo(70LL * 86400))), "2 months"});
+    channels.push_back({"Atom two months", Body(Atom(70LL * 86400), "application/atom+xml"), "2 months"});
     channels.push_back({"Alive undated", Body(Rss("")), "Alive"});
     channels.push_back({"Trickling", trickle, "5 hours"});
     channels.push_back({"Unknown encoding", Body(unknown), "3 days"});
@@ -155,8 +167,12 @@ TEST_F(BrowserCheck, ADirectoryOfChannelsInEveryStateShowsEachInTheStatusColumn)
     channels.push_back({"Redirect loop", testutil::RedirectRoute(301, "/loop"), "Redirect loop"});
     channels.push_back({"Cut short", cut, "Failed"});
     channels.push_back({"Web page", Body("<html><head><title>Home</title></head><body>Hi</body></html>",
-                                         "text/html"), "Not a channel"});
-    channels.push_back({"Malformed", Body("<rss><channel></rss>"), "Not a channel"});
+                                         "text/html"), "HTML page"});
+    channels.push_back({"Names its channel",
+                        Body("<html><head><title>Home</title><link rel=\"alternate\" "
+                             "type=\"application/rss+xml\" href=\"/alive\"></head><body>Hi</body></html>",
+                             "text/html"),
+                        "HTML page, names a channel"});
     channels.push_back({"Moved", testutil::RedirectRoute(301, "/alive"), "Moved to " + server_.Url("/alive")});
     channels.push_back({"Moved for now", testutil::RedirectRoute(302, "/alive"), "3 days"});
     server_.Route("/alive", Body(Rss(DateAgo(3 * 86400 + 60))));
@@ -203,6 +219,10 @@ TEST_F(BrowserCheck, ADirectoryOfChannelsInEveryStateShowsEachInTheStatusColumn)
     tip.dwFlags = LVGIT_UNFOLDED;
     SendMessageW(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&tip));
     EXPECT_EQ(platform::Narrow(text, CP_UTF8), "Not found (404).");
+    text[0] = L'\0';
+    tip.iItem = RowOf("Names its channel");
+    SendMessageW(browser_->Handle(), WM_NOTIFY, IDC_LVBROWSER, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_EQ(platform::Narrow(text, CP_UTF8), "The page names its channel: " + server_.Url("/alive") + ".");
 
     // Sorted by status: the live channels first, newest first; then back.
     NMLISTVIEW click{};

@@ -237,6 +237,55 @@ TEST(FetchToStream, RedirectsEndAtTheLimitOrAtATargetThatIsNoWebAddress) {
     }
 }
 
+// The fetch tells where it ended and where the permanent moves that came
+// first led: the channel lives there; a temporary move says nothing of it.
+TEST(FetchToStream, TellsWhereTheMovesLedAndWhichWerePermanent) {
+    LoopbackHttpServer server;
+    server.Route("/a", testutil::RedirectRoute(301, "/b"));
+    server.Route("/b", testutil::RedirectRoute(308, "/c"));
+    server.Route("/c", testutil::RedirectRoute(302, "/d"));
+    server.Route("/d", testutil::RedirectRoute(301, "/end"));
+    server.Route("/t", testutil::RedirectRoute(307, "/b"));
+    server.Route("/end", HttpRoute{200, "the end"});
+    server.Route("/gone", testutil::RedirectRoute(301, "/missing"));
+    server.Route("/ping", testutil::RedirectRoute(302, "/pong"));
+    server.Route("/pong", testutil::RedirectRoute(302, "/ping"));
+    struct Case {
+        const char* path;
+        bool ok;
+        int redirects;
+        const char* final;
+        const char* movedTo;  // "" for none
+        bool loop;
+    } cases[] = {
+        {"/end", true, 0, "/end", "", false},
+        {"/c", true, 2, "/end", "", false},
+        {"/b", true, 3, "/end", "/c", false},
+        {"/t", false, 3, "/d", "", false},  // one too many for the test's limit of 3
+        {"/gone", false, 1, "/missing", "/missing", false},
+        {"/ping", false, 3, "/pong", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TFetchControl control("", TestLimits());
+        TMemoryStream s;
+        EXPECT_EQ(FetchToStream(server.Url(c.path), s, control), c.ok);
+        const TFetchOutcome& o = control.Outcome();
+        EXPECT_EQ(o.Redirects, c.redirects);
+        EXPECT_EQ(o.FinalAddress, server.Url(c.final));
+        EXPECT_EQ(o.MovedTo, *c.movedTo ? server.Url(c.movedTo) : std::string());
+        EXPECT_EQ(o.RedirectLoop, c.loop);
+    }
+    // A move permanent all the way: where it ends is where the channel lives.
+    TFetchControl control("", TestLimits());
+    TMemoryStream s;
+    server.Route("/p1", testutil::RedirectRoute(301, server.Url("/p2")));
+    server.Route("/p2", testutil::RedirectRoute(308, "end"));
+    ASSERT_TRUE(FetchToStream(server.Url("/p1"), s, control));
+    EXPECT_EQ(control.Outcome().MovedTo, server.Url("/end"));
+    EXPECT_EQ(control.Outcome().FinalAddress, server.Url("/end"));
+}
+
 TEST(FetchToStream, BodySizeLimit) {
     const TFetchLimits limits = TestLimits();
     const size_t max = static_cast<size_t>(limits.MaxBodyBytes);

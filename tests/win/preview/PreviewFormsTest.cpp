@@ -630,3 +630,244 @@ TEST(PreviewResources, TheCountsSeeWhatIsMadeMeanwhile) {
     EXPECT_GE(during.user, before.user + kEach);
     EXPECT_GE(during.threads, before.threads + kEach);
 }
+
+namespace {
+
+constexpr char kAtomFeed[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<feed xmlns="http://www.w3.org/2005/Atom" xml:base="http://atom.example/blog/">
+  <title type="html">Atom &amp;amp; friends</title>
+  <subtitle type="xhtml"><div xmlns="http://www.w3.org/1999/xhtml">An <b>Atom</b> channel</div></subtitle>
+  <link href="/"/>
+  <entry>
+    <title type="html">&lt;b&gt;First&lt;/b&gt; entry</title>
+    <link rel="edit" href="edit/1"/><link rel="alternate" href="posts/1"/>
+    <updated>2024-03-04T10:00:00Z</updated>
+    <summary>One</summary>
+  </entry>
+  <entry>
+    <title>Second &lt;entry&gt;</title>
+    <link href="posts/2"/>
+    <published>2024-03-05T11:00:00Z</published>
+    <content type="html">&lt;p&gt;Two&lt;/p&gt;</content>
+  </entry>
+</feed>)";
+
+std::string Rss(const std::string& title) {
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + title +
+           "</title><item><title>An item</title><link>http://rss.example/1</link></item></channel></rss>";
+}
+
+HttpRoute Body(const std::string& body, const char* type = "text/xml") {
+    HttpRoute r;
+    r.body = body;
+    r.contentType = type;
+    return r;
+}
+
+HttpRoute Status(int status) {
+    HttpRoute r;
+    r.status = status;
+    r.contentType = "text/html";
+    r.body = "<html><body>No</body></html>";
+    return r;
+}
+
+}  // namespace
+
+// Subscribes from the preview and answers the dialog with OK; the address
+// the dialog showed.
+class PreviewFinds : public PreviewForms {
+protected:
+    std::string SubscribeFrom(TfrmPreview& p) {
+        std::string shownURL;
+        ModalDriver driver(testutil::kAddCaption, [&](HWND h) {
+            shownURL = testutil::TextOf(GetDlgItem(h, IDC_EDURL));
+            PostMessageA(h, WM_COMMAND, IDOK, 0);
+        });
+        EXPECT_TRUE(IsWindowEnabled(p.Item(IDC_PVSUBSCRIBE)));
+        PostMessageA(p.Handle(), WM_COMMAND, MAKEWPARAM(IDC_PVSUBSCRIBE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(p.Item(IDC_PVSUBSCRIBE)));
+        EXPECT_TRUE(PumpUntil([&] { return driver.Seen(); }, kDeadlineMs));
+        PumpUntil([&] { return !testutil::StoredSidebarTabs().empty(); }, kDeadlineMs);
+        return shownURL;
+    }
+    static std::wstring Cell(TfrmPreview& p, int row, int column) {
+        wchar_t text[512] = {};
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = 512;
+        SendMessageW(p.Item(IDC_PVITEMS), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        return text;
+    }
+};
+
+TEST_F(PreviewFinds, AnAtomChannelIsPreviewedAsAnyOther) {
+    server_.Route("/atom.xml", Body(kAtomFeed, "application/atom+xml"));
+    parser_.Add("Atom channel", "A channel to preview", server_.Url("/atom.xml"));
+    Open();
+    TfrmPreview& p = Preview("Atom channel");
+    ASSERT_TRUE(WaitLoaded(p));
+    ASSERT_TRUE(p.Shown()) << Description(p);
+    EXPECT_EQ(testutil::TextOfW(p.Item(IDC_PVTITLE)), L"Atom & friends");
+    EXPECT_EQ(testutil::TextOfW(p.Item(IDC_PVDESCRIPTION)), L"An Atom channel");
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS).rfind("Atom channel, 2 items, newest item ", 0), 0u) << p.ItemText(IDC_PVSTATUS);
+    ASSERT_EQ(ListView_GetItemCount(p.Item(IDC_PVITEMS)), 2);
+    EXPECT_EQ(Cell(p, 0, kPreviewTitle), L"First entry");
+    EXPECT_EQ(Cell(p, 0, kPreviewLink), L"http://atom.example/blog/posts/1");
+    EXPECT_EQ(Cell(p, 0, kPreviewDescription), L"One");
+    EXPECT_EQ(Cell(p, 1, kPreviewTitle), L"Second <entry>");
+    EXPECT_EQ(Cell(p, 1, kPreviewDescription), L"Two");
+    EXPECT_FALSE(Cell(p, 1, kPreviewDate).empty());
+    EXPECT_EQ(SubscribeFrom(p), server_.Url("/atom.xml"));
+    Close(p);
+}
+
+// A site's home page in the directory: the preview finds the channel its
+// head names, previews it, and subscribes it, never the page.
+TEST_F(PreviewFinds, APageThatNamesItsChannelIsPreviewedAndSubscribedAsTheChannel) {
+    server_.Route("/blog/", Body("<!DOCTYPE html>\n<html><head><meta charset=utf-8><title>A blog</title>\n"
+                                 "<link rel=stylesheet href=style.css>\n"
+                                 "<link rel=alternate type=\"application/rss+xml\" title=\"The blog\" "
+                                 "href=\"feed.xml\">\n</head><body><p>Welcome<br><img src=x></body></html>",
+                                 "text/html"));
+    server_.Route("/blog/feed.xml", Body(Rss("The blog's channel")));
+    parser_.Add("A blog", "A home page, not a channel", server_.Url("/blog/"));
+    Open();
+    TfrmPreview& p = Preview("A blog");
+    ASSERT_TRUE(WaitLoaded(p));
+    ASSERT_TRUE(p.Shown()) << Description(p) << " / " << p.ItemText(IDC_PVSTATUS);
+    const std::string channel = server_.Url("/blog/feed.xml");
+    EXPECT_EQ(testutil::TextOfW(p.Item(IDC_PVTITLE)), L"The blog's channel");
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS), "The page names its channel: " + channel + ". RSS channel, 1 item, UTF-8.");
+    EXPECT_EQ(p.SubscribeURL(), channel);
+    testutil::Shot(p.Handle(), "preview-page-names-its-channel");
+    EXPECT_EQ(SubscribeFrom(p), channel);
+    EXPECT_EQ(testutil::StoredSidebarTabs(), (std::vector<std::string>{"Tab0:A blog|" + channel + "||1"}));
+    Close(p);
+}
+
+TEST_F(PreviewFinds, APageThatNamesSeveralChannelsOffersTheChoice) {
+    server_.Route("/site", Body("<html><head>"
+                                "<link rel=alternate type=application/atom+xml title=Posts href=/site/atom>"
+                                "<link rel=alternate type=application/rss+xml title=Comments href=/site/comments>"
+                                "</head></html>",
+                                "text/html"));
+    server_.Route("/site/atom", Body(kAtomFeed));
+    server_.Route("/site/comments", Body(Rss("Comments")));
+    parser_.Add("A site", "A home page", server_.Url("/site"));
+    Open();
+    TfrmPreview& p = Preview("A site");
+    ASSERT_TRUE(WaitLoaded(p));
+    ASSERT_TRUE(p.Choosing()) << Description(p);
+    EXPECT_FALSE(p.Shown());
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS), "The page names 2 channels.");
+    ASSERT_EQ(ListView_GetItemCount(p.Item(IDC_PVITEMS)), 2);
+    EXPECT_EQ(Cell(p, 0, kPreviewTitle), L"Posts");
+    EXPECT_EQ(Cell(p, 1, kPreviewLink), Utf8(server_.Url("/site/comments")));
+    // Nothing to subscribe until one is chosen: not the page.
+    EXPECT_FALSE(IsWindowEnabled(p.Item(IDC_PVSUBSCRIBE)));
+    testutil::Shot(p.Handle(), "preview-page-names-several-channels");
+    ListView_SetItemState(p.Item(IDC_PVITEMS), 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SendMessageA(p.Handle(), WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitLoaded(p));
+    ASSERT_TRUE(p.Shown()) << Description(p);
+    EXPECT_FALSE(p.Choosing());
+    EXPECT_EQ(testutil::TextOfW(p.Item(IDC_PVTITLE)), L"Comments");
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS).rfind("The page names 2 channels; this one is " +
+                                                 server_.Url("/site/comments") + ". RSS channel, 1 item",
+                                             0),
+              0u)
+        << p.ItemText(IDC_PVSTATUS);
+    EXPECT_EQ(SubscribeFrom(p), server_.Url("/site/comments"));
+    Close(p);
+}
+
+// Permanent moves followed to the end are subscribed at their end; a
+// temporary move keeps the directory's address, and so does whatever
+// follows one.
+TEST_F(PreviewFinds, APermanentMoveIsSubscribedAtItsEndATemporaryOneIsKept) {
+    server_.Route("/old", testutil::RedirectRoute(301, server_.Url("/older")));
+    server_.Route("/older", testutil::RedirectRoute(308, "/new"));  // relative to where it answered
+    server_.Route("/new", Body(Rss("Moved")));
+    server_.Route("/temp", testutil::RedirectRoute(302, server_.Url("/new")));
+    server_.Route("/both", testutil::RedirectRoute(301, server_.Url("/then")));
+    server_.Route("/then", testutil::RedirectRoute(307, server_.Url("/new")));
+    parser_.Add("Moved", "moved for good", server_.Url("/old"));
+    parser_.Add("Temporary", "moved for now", server_.Url("/temp"));
+    parser_.Add("Both", "moved for good, then for now", server_.Url("/both"));
+    struct Case {
+        const char* channel;
+        std::string status;
+        std::string subscribed;
+    };
+    const Case cases[] = {
+        {"Moved", "Moved permanently to " + server_.Url("/new") + ". RSS channel, 1 item, UTF-8.", server_.Url("/new")},
+        {"Temporary", "RSS channel, 1 item, UTF-8.", server_.Url("/temp")},
+        {"Both", "Moved permanently to " + server_.Url("/then") + ". RSS channel, 1 item, UTF-8.",
+         server_.Url("/then")},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        TfrmPreview& p = Preview(c.channel);
+        ASSERT_TRUE(WaitLoaded(p));
+        ASSERT_TRUE(p.Shown()) << Description(p);
+        EXPECT_EQ(p.ItemText(IDC_PVSTATUS), c.status);
+        EXPECT_EQ(SubscribeFrom(p), c.subscribed);
+        const std::string tab = testutil::StoredSidebarTabs().back();
+        const std::string stored = ":" + std::string(c.channel) + "|" + c.subscribed + "||1";
+        EXPECT_EQ(tab.substr(tab.find(':')), stored);
+        Close(p);
+    }
+}
+
+// The server's answer, and the network's failures, in words.
+TEST_F(PreviewFinds, TheStatusLineSaysWhatTheServerAnswered) {
+    server_.Route("/404", Status(404));
+    server_.Route("/410", Status(410));
+    server_.Route("/403", Status(403));
+    server_.Route("/503", Status(503));
+    server_.Route("/page", Body("<html><head><title>Just a page</title></head><body>Hi</body></html>", "text/html"));
+    server_.Route("/loop", testutil::RedirectRoute(302, "/loop2"));
+    server_.Route("/loop2", testutil::RedirectRoute(302, "/loop"));
+    server_.Route("/gone-for-good", testutil::RedirectRoute(301, "/410"));
+    const std::string refused = "http://127.0.0.1:" + std::to_string(testutil::UnusedLoopbackPort()) + "/feed.xml";
+    struct Case {
+        std::string path;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"/404", "Not found (404)."},
+        {"/410", "Gone: the channel has ended (410)."},
+        {"/403", "The server refused (403)."},
+        {"/503", "Server error (503)."},
+        {"/page", "Not a channel: an HTML page."},
+        {"/loop", "A redirect loop."},
+        {"/gone-for-good", "Moved permanently to " + server_.Url("/410") + "; gone: the channel has ended (410)."},
+        {refused, "The connection was refused."},
+    };
+    for (const Case& c : cases) parser_.Add(c.path, "a channel", c.path[0] == '/' ? server_.Url(c.path) : c.path);
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TfrmPreview& p = Preview(c.path);
+        ASSERT_TRUE(WaitLoaded(p));
+        EXPECT_FALSE(p.Shown());
+        EXPECT_EQ(p.ItemText(IDC_PVTITLE), "Nothing to show");
+        EXPECT_EQ(p.ItemText(IDC_PVSTATUS), c.status);
+        Close(p);
+    }
+}
+
+// No answer in time: the limit the preview was given, said in words.
+TEST_F(PreviewFinds, AServerThatNeverAnswersIsSaidToGiveNoAnswer) {
+    testutil::SilentListener silent;
+    previewLimits_.ConnectTimeoutMs = 1000;
+    parser_.Add("Silent", "a channel", silent.Url("/feed.xml"));
+    Open();
+    TfrmPreview& p = Preview("Silent");
+    ASSERT_TRUE(WaitLoaded(p));
+    EXPECT_EQ(p.ItemText(IDC_PVSTATUS), "No answer within 1 s.");
+    Close(p);
+}
