@@ -118,7 +118,11 @@ bool TChannelChecker::Poll() {
 bool TChannelChecker::StartWaiting() {
     bool started = false;
     for (std::string url = queue_.Next(); !url.empty(); url = queue_.Next()) {
-        fetches_.emplace(url, TFetch{StartWorker(url), true, GetTickCount64()});
+        // A preview's fetch of the address is taken, as at the start of a
+        // look; else a fetch of its own.
+        const auto it = fetches_.find(url);
+        if (it != fetches_.end()) it->second = {it->second.worker, true, GetTickCount64()};
+        else fetches_.emplace(url, TFetch{StartWorker(url), true, GetTickCount64()});
         health_[url] = PendingHealth(TCheckState::Checking);
         started = true;
     }
