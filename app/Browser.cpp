@@ -7,6 +7,7 @@
 
 #include "app/About.h"
 #include "app/AddFeeds.h"
+#include "app/ChannelChecker.h"
 #include "app/HtmlHlp.h"
 #include "app/Preview.h"
 #include "app/Resources.h"
@@ -34,6 +35,13 @@ constexpr COLORREF kTransparent = RGB(255, 0, 255);
 
 // Posted by a preview's close: the preview is freed outside its own handlers.
 constexpr UINT WM_PREVIEWCLOSED = WM_APP + 1;
+
+// The timer that looks at the checks of channels while any runs, and how
+// often: a check's limits are kept to it, and the list answers meanwhile.
+constexpr UINT_PTR kCheckTimer = 1;
+constexpr UINT kCheckPollMs = 50;
+// The Status column's width, taken from the description's.
+constexpr int kStatusWidth = 220;
 
 // One 16x16 image: a line through `points` (closed into an outline when
 // `closed`) on a magenta background that the mask takes out.
@@ -169,6 +177,8 @@ TfrmBrowser::TfrmBrowser() : TForm(IDD_BROWSER), rows_(SystemTextOrder, ReadReco
     OnCommand(IDM_SUBSCRIBE, &TfrmBrowser::mnuSubscribeClick);
     OnCommand(IDM_COPY, &TfrmBrowser::CopySelected);
     OnCommand(IDM_PREVIEW, &TfrmBrowser::mnuPreviewClick);
+    OnCommand(IDM_CHECK, &TfrmBrowser::mnuCheckClick);
+    OnCommand(IDM_SELECTALL, &TfrmBrowser::SelectAll);
     OnCommand(IDM_HELP, &TfrmBrowser::mnuHelpClick);
     OnCommand(IDM_ABOUT, &TfrmBrowser::mnuAboutClick);
     // Enter that the dialog manager turns into IDOK subscribes like the
@@ -211,6 +221,8 @@ void TfrmBrowser::FormCreate() {
                   {'C', FCONTROL, IDM_COPY},
                   {VK_INSERT, FCONTROL, IDM_COPY},
                   {'P', FCONTROL, IDM_PREVIEW},
+                  {VK_F5, 0, IDM_CHECK},
+                  {'A', FCONTROL, IDM_SELECTALL},
                   {VK_F1, 0, IDM_HELP},
                   {VK_APPS, 0, IDM_POPUP},
                   {VK_F10, FSHIFT, IDM_POPUP}});
@@ -227,6 +239,8 @@ void TfrmBrowser::FormCreate() {
 }
 
 void TfrmBrowser::FormShow() {
+    // The limits are set between creation and showing.
+    if (!checker_) checker_ = std::make_unique<TChannelChecker>(PreviewLimits, CheckTimeMs);
     platform::Application().SetTitle(platform::LoadResString(IDS_BROWSER_TITLE));
     if (Parser && BrowserColumnCount(*Parser) > sort_.ColumnCount()) AddFolderColumn();
     if (Parser) rows_.Assign(Parser->Channels);
@@ -258,6 +272,10 @@ void TfrmBrowser::FormDestroy() {
     // The previews first: each cancels its download and leaves its worker
     // nothing of ours.
     previews_.clear();
+    // Every check given up at once: a worker stuck in the network finds its
+    // fetch given up when it wakes, and touches nothing of ours.
+    if (checker_) checker_->Stop();
+    if (Handle()) KillTimer(Handle(), kCheckTimer);
     hiddenWindow_.reset();
     configuration_.reset();
 }
@@ -303,13 +321,20 @@ const TChannelRec* TfrmBrowser::RecordAt(int index) const {
 }
 
 int TfrmBrowser::SelectedIndex() const {
-    return ListView_GetNextItem(lvBrowser(), -1, LVNI_SELECTED);
+    // Several rows may be selected (for a check): the channel that Subscribe,
+    // Preview and Copy take is the focused one among them, else the first.
+    const HWND lv = lvBrowser();
+    const int focused = ListView_GetNextItem(lv, -1, LVNI_FOCUSED);
+    if (focused >= 0 && ListView_GetItemState(lv, focused, LVIS_SELECTED)) return focused;
+    return ListView_GetNextItem(lv, -1, LVNI_SELECTED);
 }
 
 LRESULT TfrmBrowser::lvBrowserData(NMHDR& n) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
     FillRow(rec, rows_, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
+    if (rec && item.iSubItem == statusColumn_ && (item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+        PutText(item.pszText, item.cchTextMax, platform::Utf8ToWide(StatusCell(rec)));
     return 0;
 }
 
@@ -317,6 +342,8 @@ LRESULT TfrmBrowser::lvBrowserDataW(NMHDR& n) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
     const TChannelRec* rec = RecordAt(item.iItem);
     FillRow(rec, rows_, rec ? &Parser->Folders : nullptr, rec && subscribed_.Contains(rec->URL), item);
+    if (rec && item.iSubItem == statusColumn_ && (item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+        PutText(item.pszText, item.cchTextMax, platform::Utf8ToWide(StatusCell(rec)));
     return 0;
 }
 
@@ -328,13 +355,13 @@ std::string TfrmBrowser::MarkTip(int index) const {
 
 LRESULT TfrmBrowser::lvBrowserInfoTip(NMHDR& n) {
     auto& tip = reinterpret_cast<NMLVGETINFOTIPA&>(n);
-    FillTip(tip, MarkTip(tip.iItem));
+    FillTip(tip, RowTip(tip.iItem));
     return 0;
 }
 
 LRESULT TfrmBrowser::lvBrowserInfoTipW(NMHDR& n) {
     auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(n);
-    FillTip(tip, MarkTip(tip.iItem));
+    FillTip(tip, RowTip(tip.iItem));
     return 0;
 }
 
@@ -397,7 +424,11 @@ void TfrmBrowser::ActivateSubscribe() {
 }
 
 void TfrmBrowser::SortChannels() {
-    if (Parser) rows_.Sort(*Parser, sort_.SortColumn(), sort_.SortDescending());
+    if (Parser && checker_ && sort_.SortColumn() == statusColumn_)
+        SortChannelsByHealth(Parser->Channels, [this](const std::string& url) { return checker_->Health(url); },
+                             sort_.SortDescending());
+    else if (Parser)
+        rows_.Sort(*Parser, sort_.SortColumn(), sort_.SortDescending());
     InvalidateRect(lvBrowser(), nullptr, TRUE);
     // The selected row now shows another record: keep the status bar and the
     // Subscribe item about the record that Subscribe would take.
@@ -450,6 +481,13 @@ void TfrmBrowser::mnuPreviewClick() {
     if (!rec) return;  // the shortcut works with the item disabled too
     platform::FormPtr<TfrmPreview> preview(new TfrmPreview(rows_.CellText(rec->Title), rec->URL, PreviewLimits));
     preview->OnSubscribe = [this](const std::string& title, const std::string& url) { Subscribe(title, url); };
+    // A channel being checked is not fetched again for its preview, nor
+    // the other way round.
+    if (checker_) preview->ShareFetch = [this](const std::string& url) {
+        auto fetch = checker_->ShareFetch(url);
+        KeepWatchingChecks();
+        return fetch;
+    };
     preview->OnClosed = [this](TfrmPreview& closed) {
         PostMessageA(Handle(), WM_PREVIEWCLOSED, 0, reinterpret_cast<LPARAM>(&closed));
     };
@@ -471,6 +509,11 @@ void TfrmBrowser::PreviewClosed(TfrmPreview* preview) {
 bool TfrmBrowser::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     if (msg == WM_NOTIFYFORMAT && lp == NF_QUERY && reinterpret_cast<HWND>(wp) == lvBrowser()) {
         result = NFR_UNICODE;
+        return true;
+    }
+    if (msg == WM_TIMER && wp == kCheckTimer) {
+        WatchChecks();
+        result = 0;
         return true;
     }
     if (msg != WM_PREVIEWCLOSED) return false;
@@ -519,3 +562,88 @@ void TfrmBrowser::mnuHelpClick() {
 }
 
 void TfrmBrowser::mnuAboutClick() { ShowAboutBox(); }
+
+// --- The check of channels
+
+void TfrmBrowser::SelectAll() {
+    const HWND lv = lvBrowser();
+    ListView_SetItemState(lv, -1, LVIS_SELECTED, LVIS_SELECTED);
+    UpdateStatus();
+}
+
+std::vector<std::string> TfrmBrowser::ChannelsToCheck() const {
+    const HWND lv = lvBrowser();
+    std::vector<std::string> urls;
+    for (int i = ListView_GetNextItem(lv, -1, LVNI_SELECTED); i >= 0; i = ListView_GetNextItem(lv, i, LVNI_SELECTED))
+        if (const TChannelRec* rec = RecordAt(i)) urls.push_back(rec->URL);
+    if (!urls.empty()) return urls;
+    // None selected: the rows the list shows now, whole or in part.
+    const int top = ListView_GetTopIndex(lv);
+    const int end = std::min(ChannelCount(), top + ListView_GetCountPerPage(lv) + 1);
+    for (int i = std::max(0, top); i < end; ++i) urls.push_back(RecordAt(i)->URL);
+    return urls;
+}
+
+void TfrmBrowser::mnuCheckClick() {
+    if (!checker_ || !Parser || ChannelCount() == 0) return;
+    checker_->Check(ChannelsToCheck());
+    if (statusColumn_ < 0 && checker_->EverChecked()) AddStatusColumn();
+    KeepWatchingChecks();
+    WatchChecks();
+}
+
+void TfrmBrowser::KeepWatchingChecks() {
+    if (watchingChecks_) return;
+    if (!SetTimer(Handle(), kCheckTimer, kCheckPollMs, nullptr))
+        throw std::runtime_error("Cannot watch the checks of the channels");
+    watchingChecks_ = true;
+}
+
+void TfrmBrowser::WatchChecks() {
+    if (!checker_) return;
+    if (checker_->Poll()) {
+        // A sort by status follows the states as they come: the selection
+        // stays on its row only in the other sorts, so it is redrawn alone.
+        InvalidateRect(lvBrowser(), nullptr, FALSE);
+    }
+    if (checker_->Idle() && checker_->FetchCount() == 0 && watchingChecks_) {
+        KillTimer(Handle(), kCheckTimer);
+        watchingChecks_ = false;
+    }
+}
+
+void TfrmBrowser::AddStatusColumn() {
+    // Added last, with the next sub-item: the other columns keep their
+    // numbers and their sort, and the description gives up the width.
+    const HWND lv = lvBrowser();
+    const int column = static_cast<int>(sort_.ColumnCount());
+    LVCOLUMNW c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+    c.fmt = LVCFMT_LEFT;
+    c.cx = kStatusWidth;
+    c.pszText = const_cast<wchar_t*>(L"Status");
+    c.iSubItem = column;
+    if (SendMessageW(lv, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&c)) != column)
+        throw std::runtime_error("Cannot add the status column");
+    ListView_SetColumnWidth(lv, 1, std::max(100, ListView_GetColumnWidth(lv, 1) - kStatusWidth));
+    sort_.AddColumn();
+    statusColumn_ = column;
+    ApplyHeaderImages();
+}
+
+std::string TfrmBrowser::StatusCell(const TChannelRec* rec) const {
+    const TChannelHealth* h = rec && checker_ ? checker_->Health(rec->URL) : nullptr;
+    return h ? h->Cell : std::string();
+}
+
+std::string TfrmBrowser::HealthTip(int index) const {
+    const TChannelRec* rec = RecordAt(index);
+    const TChannelHealth* h = rec && checker_ ? checker_->Health(rec->URL) : nullptr;
+    return h ? h->Detail : std::string();
+}
+
+std::string TfrmBrowser::RowTip(int index) const {
+    const std::string marks = MarkTip(index), health = HealthTip(index);
+    if (marks.empty() || health.empty()) return marks + health;
+    return marks + "\r\n" + health;
+}

@@ -14,11 +14,13 @@
 
 #include "app/BrowserLogic.h"
 #include "app/BrowserRows.h"
+#include "app/ChannelCheck.h"
 #include "app/BrowserRes.h"
 #include "download/FetchWatch.h"
 #include "platform/Forms.h"
 #include "platform/Handles.h"
 
+class TChannelChecker;
 class TConfiguration;
 class TFeedsParser;
 class THiddenWindow;
@@ -46,8 +48,19 @@ public:
     // been handled.
     std::size_t PreviewCount() const noexcept { return previews_.size(); }
     TfrmPreview& PreviewAt(std::size_t i) const { return *previews_.at(i); }
-    // The limits of the previews' downloads (tests make them short).
+    // The limits of the previews' downloads and of the checks' (tests make
+    // them short).
     TFetchLimits PreviewLimits;
+    // The longest a check of one channel may take as a whole.
+    uint32_t CheckTimeMs = kCheckTimeMs;
+
+    // The checks of channels (Check channels, F5): their health, for as long
+    // as the window lives. The Status column is shown once a check ran; its
+    // column index, -1 before.
+    // Made when the window is first shown, with the limits set by then;
+    // null before.
+    const TChannelChecker* Checker() const noexcept { return checker_.get(); }
+    int StatusColumn() const noexcept { return statusColumn_; }
 
 protected:
     void FormCreate() override;
@@ -78,6 +91,20 @@ private:
     void mnuHelpClick();
     void mnuAboutClick();
     void ConfigurationChanged(THiddenWindow& sender);
+
+    // The check of channels: the selected rows, or those in view when none
+    // is; its timer looks at the fetches, as a preview's does.
+    void mnuCheckClick();
+    void SelectAll();
+    std::vector<std::string> ChannelsToCheck() const;
+    void WatchChecks();
+    void KeepWatchingChecks();
+    void AddStatusColumn();
+    // The Status cell of a row, and what its tip adds ("" when unchecked).
+    std::string StatusCell(const TChannelRec* rec) const;
+    std::string HealthTip(int index) const;
+    // The tip of a row: its marks and its health.
+    std::string RowTip(int index) const;
 
     // The Folder column, for a directory with folders (when it is shown).
     void AddFolderColumn();
@@ -111,6 +138,9 @@ private:
     // The status bar's two string resources, loaded when first shown.
     std::string channelCountFormat_, hint_;
     std::vector<platform::FormPtr<TfrmPreview>> previews_;
+    std::unique_ptr<TChannelChecker> checker_;
+    int statusColumn_ = -1;
+    bool watchingChecks_ = false;
 };
 
 // The two 16x16 masked sort triangles: image 0 points up (ascending), image 1

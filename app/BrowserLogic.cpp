@@ -13,6 +13,8 @@ TBrowserSort::TBrowserSort(std::size_t columnCount) : images_(columnCount, kSort
     if (!images_.empty()) images_[0] = kSortImageAscending;
 }
 
+void TBrowserSort::AddColumn() { images_.push_back(kSortImageNone); }
+
 void TBrowserSort::ColumnClick(uint8_t column) {
     if (column == sortColumn_) {
         sortDescending_ = !sortDescending_;

@@ -41,6 +41,9 @@ public:
     // column becomes the sort column in the direction the old one had, and only
     // it shows an image.
     void ColumnClick(uint8_t column);
+    // A column added at the end (the Status column, once a check ran): the
+    // sort state stays, and the new column shows no image.
+    void AddColumn();
 
 private:
     uint8_t sortColumn_ = 0;
@@ -70,6 +73,7 @@ void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders,
 using TNameOrder = std::function<int(std::string_view, std::string_view)>;
 void SortChannelsByFolder(TChannelRecList& list, const TChannelFolders& folders, bool descending,
                           const TNameOrder& names, const TChannelOrder& titles);
+
 
 // The two status-bar panels and the Subscribe item's state.
 struct TBrowserStatus {

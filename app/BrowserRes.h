@@ -8,8 +8,8 @@
 #define IDC_SBSTATUS            1001
 #define IDC_LVBROWSER           1002
 
-// The popup menu's items, and the commands its shortcuts send (IDM_POPUP
-// and IDM_COPY have no item).
+// The popup menu's items, and the commands its shortcuts send (IDM_POPUP,
+// IDM_COPY and IDM_SELECTALL have no item).
 #define IDM_PMBROWSER           430
 #define IDM_SUBSCRIBE           1101
 #define IDM_HELP                1102
@@ -17,6 +17,8 @@
 #define IDM_POPUP               1104
 #define IDM_COPY                1105
 #define IDM_PREVIEW             1106
+#define IDM_CHECK               1107
+#define IDM_SELECTALL           1108
 
 #define IDD_ADDFEEDS            410
 #define IDC_LABEL1              1201

@@ -317,13 +317,14 @@ void TfrmPreview::StartFetch() {
     // worker is done (see ReadChannel), not on the worker.
     TFetchSetup setup;
     setup.Limits = limits_;
-    fetch_ = std::make_unique<TFetchWorker>(setup);
+    const bool shared = static_cast<bool>(ShareFetch);
+    fetch_ = shared ? ShareFetch(fetching_) : std::make_shared<TFetchWorker>(setup);
     if (!SetTimer(Handle(), kWatchTimer, kFetchPollMs, nullptr)) {
-        fetch_.reset();  // never started: nothing to wait for
+        fetch_.reset();  // never started, or watched by its other owner
         throw std::runtime_error("Cannot watch the preview's download");
     }
     SetStatus(FetchProgressText(TFetchStage::Starting, 0));
-    fetch_->Start(fetching_);
+    if (!shared) fetch_->Start(fetching_);
 }
 
 void TfrmPreview::WatchFetch() {
@@ -339,7 +340,7 @@ void TfrmPreview::WatchFetch() {
         case TFetchLook::TEnd::Done:
             break;
     }
-    const std::unique_ptr<TFetchWorker> done = std::move(fetch_);
+    const std::shared_ptr<TFetchWorker> done = std::move(fetch_);
     LoadingEnded();
     TChannelOutcome outcome = OutcomeOfFetch(done->Outcome(), fetching_, limits_);
     // A permanent move says where the channel lives now; a temporary one
@@ -420,7 +421,9 @@ void TfrmPreview::ShowChoices(const std::vector<TNamedChannel>& channels, const 
 
 void TfrmPreview::StopFetch() {
     if (!fetch_) return;
-    fetch_->GiveUp();
+    // A fetch that another watches (a check of the same channel) goes on
+    // for it.
+    if (fetch_.use_count() == 1) fetch_->GiveUp();
     LoadingEnded();
 }
 

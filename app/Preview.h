@@ -44,6 +44,12 @@ public:
     // line shows it; false when it could not be opened.
     // OpenInDefaultBrowser unless replaced.
     std::function<bool(const std::wstring& link)> OpenLink;
+    // Where the download comes from: a started fetch of the URL that someone
+    // else may watch too (the browser's check of the same channel), so that
+    // one channel is not fetched twice at once. Unless set, the preview
+    // starts a fetch of its own. Closing the preview gives up only a fetch
+    // that nobody else watches.
+    std::function<std::shared_ptr<TFetchWorker>(const std::string& url)> ShareFetch;
 
     const std::string& ChannelTitle() const noexcept { return title_; }
     const std::string& ChannelURL() const noexcept { return url_; }
@@ -129,7 +135,7 @@ private:
     // A page's channels, while the list offers them; a page is followed once.
     std::vector<TNamedChannel> choices_;
     bool pageFollowed_ = false;
-    std::unique_ptr<TFetchWorker> fetch_;  // while the download runs
+    std::shared_ptr<TFetchWorker> fetch_;  // while the download runs
     bool shown_ = false;
     bool closed_ = false;
     std::wstring titleText_;

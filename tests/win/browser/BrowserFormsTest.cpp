@@ -502,9 +502,10 @@ TEST_F(BrowserForms, TheKeyboardOpensThePopupMenu) {
         stop.SetEvent();
         t.join();
         ASSERT_TRUE(look.seen) << "the menu key opened no menu";
-        // The specified items, unchanged and in their order, then Preview.
-        EXPECT_EQ(look.count, 6);
-        EXPECT_EQ(look.items, "&Subscribe\tEnter;;&Help\tF1;&About;;&Preview\tCtrl+P;");
+        // The specified items, unchanged and in their order, then Preview
+        // and Check channels.
+        EXPECT_EQ(look.count, 7);
+        EXPECT_EQ(look.items, "&Subscribe\tEnter;;&Help\tF1;&About;;&Preview\tCtrl+P;&Check channels\tF5;");
         EXPECT_TRUE(look.previewGrayed);
         EXPECT_EQ(look.defaultItem, static_cast<UINT>(IDM_SUBSCRIBE));
         EXPECT_TRUE(look.subscribeGrayed);
