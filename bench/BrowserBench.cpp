@@ -26,6 +26,7 @@
 #include "app/Browser.h"
 #include "app/BrowserLogic.h"
 #include "app/BrowserRes.h"
+#include "bench/HeapUse.h"
 #include "news/XMLNews.h"
 #include "xml/XStream.h"
 #include "xml/XUtils.h"
@@ -72,22 +73,6 @@ Memory ProcessMemory() {
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
     // PagefileUsage is the commit charge; Wine leaves PrivateUsage at 0.
     return {pmc.WorkingSetSize / 1048576.0, pmc.PagefileUsage / 1048576.0};
-}
-
-// Bytes in use in every heap of the process, block by block: what a
-// structure holds, whatever the heap had kept free from an earlier run.
-double HeapBusyBytes() {
-    HANDLE heaps[256];
-    const DWORD count = GetProcessHeaps(256, heaps);
-    double total = 0;
-    for (DWORD i = 0; i < count && i < 256; ++i) {
-        if (!HeapLock(heaps[i])) continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heaps[i], &entry))
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += static_cast<double>(entry.cbData);
-        HeapUnlock(heaps[i]);
-    }
-    return total;
 }
 
 void Drain() { platform::Application().ProcessMessages(); }

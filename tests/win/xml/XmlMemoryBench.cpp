@@ -17,27 +17,13 @@
 
 #include "bench/Directories.h"
 #include "xml/XStream.h"
+#include "bench/HeapUse.h"
 #include "xml/XUtils.h"
 #include "xml/XXmlDom.h"
 
 namespace {
 
 using benchdocs::TShape;
-
-// Bytes in use in every heap of the process, block by block.
-double HeapBusyBytes() {
-    HANDLE heaps[256];
-    const DWORD count = GetProcessHeaps(256, heaps);
-    double total = 0;
-    for (DWORD i = 0; i < count && i < 256; ++i) {
-        if (!HeapLock(heaps[i])) continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heaps[i], &entry))
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += static_cast<double>(entry.cbData);
-        HeapUnlock(heaps[i]);
-    }
-    return total;
-}
 
 struct TCounters {
     double heap, resident;
