@@ -2,6 +2,13 @@
 
 #include <cctype>
 
+#include "text/Utf8.h"
+
+std::string ElementNameForText(std::string_view name) {
+    const std::string_view kept = Utf8Prefix(name, kMessageElementNameBytes);
+    return kept.size() == name.size() ? std::string(name) : std::string(kept) + "...";
+}
+
 namespace {
 
 std::string Seconds(uint32_t ms) { return std::to_string((ms + 500) / 1000) + " s"; }
@@ -114,7 +121,7 @@ std::string OutcomeKindWords(const TChannelOutcome& o, int64_t now) {
         case TOutcomeKind::BadRedirect: return "A redirect to an address that is neither http nor https";
         case TOutcomeKind::NotAChannel:
             if (o.RootName.empty()) return "Not a channel: a document without a root element";
-            return "Not a channel: a document whose root element is <" + o.RootName + ">";
+            return "Not a channel: a document whose root element is <" + ElementNameForText(o.RootName) + ">";
         case TOutcomeKind::HtmlPage: return "Not a channel: an HTML page";
         case TOutcomeKind::PageNamesChannel:
             if (o.Channels.size() == 1) return "The page names its channel: " + o.Channels.front();

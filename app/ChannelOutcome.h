@@ -7,10 +7,17 @@
 // facts come in as TFetchOutcome, the read's as a kind and its details.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download/FetchWatch.h"
 #include "text/FeedDates.h"
+
+// An element's name as a message gives it: a document can name its root
+// with a megabyte, and a message is shown whole; the first
+// kMessageElementNameBytes bytes (never half a character), then "...".
+inline constexpr std::size_t kMessageElementNameBytes = 64;
+std::string ElementNameForText(std::string_view name);
 
 enum class TOutcomeKind : int {
     Alive,              // a channel was read

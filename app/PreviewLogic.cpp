@@ -107,7 +107,7 @@ std::string GaveUpText(TFetchVerdict verdict, TFetchStage stage, const TFetchLim
 std::string NotAChannelText(std::string_view rootName) {
     if (rootName.empty()) return "The document has no root element.";
     return "This is not a channel format this program reads: the document's root element is <" +
-           std::string(rootName) + ">.";
+           ElementNameForText(rootName) + ">.";
 }
 
 std::string MalformedText(std::string_view englishMessage, int64_t offset) {

@@ -64,6 +64,17 @@ bool CodePointsOfUtf8KeepingSurrogates(std::string_view bytes, std::u32string& o
     return true;
 }
 
+std::string_view Utf8Prefix(std::string_view s, std::size_t maxBytes) {
+    std::size_t end = 0;
+    while (end < s.size()) {
+        std::size_t next = end;
+        NextCodePoint(s, next);
+        if (next > maxBytes) break;
+        end = next;
+    }
+    return s.substr(0, end);
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);

@@ -22,5 +22,9 @@ bool IsValidUtf8(std::string_view bytes);
 // false on anything else that is not UTF-8.
 bool CodePointsOfUtf8KeepingSurrogates(std::string_view bytes, std::u32string& out);
 
+// The longest start of `s` of at most `maxBytes` bytes that cuts no UTF-8
+// sequence in two (a byte that starts none counts as one character).
+std::string_view Utf8Prefix(std::string_view s, std::size_t maxBytes);
+
 // `c` written as UTF-8 at the end of `out`.
 void AppendUtf8(std::string& out, char32_t c);

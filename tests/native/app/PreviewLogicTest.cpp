@@ -69,6 +69,11 @@ TEST(PreviewTexts, EachFailureSaysWhyInPlainEnglish) {
     EXPECT_EQ(NotAChannelText("html"),
               "This is not a channel format this program reads: the document's root element is <html>.");
     EXPECT_EQ(NotAChannelText(""), "The document has no root element.");
+    // A root named with a megabyte is named by its first characters.
+    const std::string longName = "x\xC3\xA9" + std::string(1000000, 'n');
+    EXPECT_EQ(NotAChannelText(longName),
+              "This is not a channel format this program reads: the document's root element is <x\xC3\xA9" +
+                  std::string(kMessageElementNameBytes - 3, 'n') + "...>.");
     EXPECT_EQ(MalformedText("Error in the XML document: text outside an element", 12),
               "The document is not well-formed XML. Error in the XML document: text outside an element (at byte 12).");
     EXPECT_EQ(FetchProgressText(TFetchStage::Requesting, 0), "Connecting...");

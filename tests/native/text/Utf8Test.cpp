@@ -48,3 +48,14 @@ TEST(Utf8, ASurrogateMayStandAloneWhereAsked) {
         EXPECT_FALSE(CodePointsOfUtf8KeepingSurrogates(broken, codes));
     }
 }
+
+// A start of a text that a message can hold: whole characters only.
+TEST(Utf8, APrefixCutsNoCharacterInTwo) {
+    EXPECT_EQ(Utf8Prefix("abcdef", 4), "abcd");
+    EXPECT_EQ(Utf8Prefix("ab", 4), "ab");
+    EXPECT_EQ(Utf8Prefix("a\xC3\xA9", 2), "a");           // U+00E9 needs bytes 2 and 3
+    EXPECT_EQ(Utf8Prefix("a\xC3\xA9", 3), "a\xC3\xA9");
+    EXPECT_EQ(Utf8Prefix("\xF0\x9F\x98\x80z", 3), "");   // an emoji of four bytes
+    EXPECT_EQ(Utf8Prefix("\xFF\xFEx", 2), "\xFF\xFE");    // broken bytes count one each
+    EXPECT_EQ(Utf8Prefix("abc", 0), "");
+}
