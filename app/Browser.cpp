@@ -253,13 +253,7 @@ void TfrmBrowser::AddFolderColumn() {
     // Sub-item kFolderColumn, shown second: the other columns keep their
     // numbers, so Name and Description sort as they always do.
     const HWND lv = lvBrowser();
-    LVCOLUMNW c{};
-    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-    c.fmt = LVCFMT_LEFT;
-    c.cx = kFolderWidth;
-    c.pszText = const_cast<wchar_t*>(L"Folder");
-    c.iSubItem = kFolderColumn;
-    if (SendMessageW(lv, LVM_INSERTCOLUMNW, kFolderColumn, reinterpret_cast<LPARAM>(&c)) != kFolderColumn)
+    if (!platform::InsertListColumn(lv, kFolderColumn, {L"Folder", kFolderWidth}))
         throw std::runtime_error("Cannot add the folder column");
     ListView_SetColumnWidth(lv, 1, kColumns[1].width - kFolderWidth);
     int order[] = {0, kFolderColumn, 1};
@@ -617,13 +611,7 @@ void TfrmBrowser::AddStatusColumn() {
     // numbers and their sort, and the description gives up the width.
     const HWND lv = lvBrowser();
     const int column = static_cast<int>(sort_.ColumnCount());
-    LVCOLUMNW c{};
-    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-    c.fmt = LVCFMT_LEFT;
-    c.cx = kStatusWidth;
-    c.pszText = const_cast<wchar_t*>(L"Status");
-    c.iSubItem = column;
-    if (SendMessageW(lv, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&c)) != column)
+    if (!platform::InsertListColumn(lv, column, {L"Status", kStatusWidth}))
         throw std::runtime_error("Cannot add the status column");
     ListView_SetColumnWidth(lv, 1, std::max(100, ListView_GetColumnWidth(lv, 1) - kStatusWidth));
     sort_.AddColumn();

@@ -173,18 +173,18 @@ void TSubscribedSet::Assign(const TPointerList& tabs) {
     tabsByAddress_.swap(byAddress);  // the old set stays whole if building the new one fails
 }
 
-const TSubscribedSet::TTabs* TSubscribedSet::Find(const std::string& url) const {
+const TSubscribedSet::TTabs* TSubscribedSet::Find(std::string_view url) const {
     if (url.empty()) return nullptr;
     const auto it = tabsByAddress_.find(NormalAddress(url));
     return it == tabsByAddress_.end() ? nullptr : &it->second;
 }
 
-const std::vector<std::string>* TSubscribedSet::Titles(const std::string& url) const {
+const std::vector<std::string>* TSubscribedSet::Titles(std::string_view url) const {
     const TTabs* tabs = Find(url);
     return tabs ? &tabs->titles : nullptr;
 }
 
-const std::vector<std::string>* TSubscribedSet::URLs(const std::string& url) const {
+const std::vector<std::string>* TSubscribedSet::URLs(std::string_view url) const {
     const TTabs* tabs = Find(url);
     return tabs ? &tabs->urls : nullptr;
 }

@@ -124,16 +124,16 @@ public:
     // Replaces the set by the tabs' URLs and titles, in tab order.
     void Assign(const TPointerList& tabs);
     // The titles of the tabs that show `url`, in tab order; null when none does.
-    const std::vector<std::string>* Titles(const std::string& url) const;
+    const std::vector<std::string>* Titles(std::string_view url) const;
     // The URLs of those tabs, as the tabs hold them, in the same order.
-    const std::vector<std::string>* URLs(const std::string& url) const;
-    bool Contains(const std::string& url) const { return Titles(url) != nullptr; }
+    const std::vector<std::string>* URLs(std::string_view url) const;
+    bool Contains(std::string_view url) const { return Titles(url) != nullptr; }
 
 private:
     struct TTabs {
         std::vector<std::string> titles, urls;
     };
-    const TTabs* Find(const std::string& url) const;
+    const TTabs* Find(std::string_view url) const;
     std::unordered_map<std::string, TTabs> tabsByAddress_;
 };
 

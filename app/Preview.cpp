@@ -501,21 +501,22 @@ LRESULT TfrmPreview::lvItemsRangeChange(NMHDR& n) {
 }
 
 LRESULT TfrmPreview::lvItemsDataW(NMHDR& n) {
-    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(n).item;
-    const TPreviewRow* row = item.iItem < 0 ? nullptr : rows_.Row(static_cast<size_t>(item.iItem));
-    if (row && (item.mask & LVIF_TEXT) && item.iSubItem >= 0 && item.iSubItem < kPreviewColumnCount)
-        PutCell(item.pszText, item.cchTextMax, PreviewCell(*row, static_cast<TPreviewColumn>(item.iSubItem)));
+    FillCell(reinterpret_cast<NMLVDISPINFOW&>(n).item);
     return 0;
 }
 
 LRESULT TfrmPreview::lvItemsData(NMHDR& n) {
     // Only if the list asks in 8 bits after all: the letters of the ANSI
     // code page.
-    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(n).item;
+    FillCell(reinterpret_cast<NMLVDISPINFOA&>(n).item);
+    return 0;
+}
+
+template <class TItem>
+void TfrmPreview::FillCell(TItem& item) const {
     const TPreviewRow* row = item.iItem < 0 ? nullptr : rows_.Row(static_cast<size_t>(item.iItem));
     if (row && (item.mask & LVIF_TEXT) && item.iSubItem >= 0 && item.iSubItem < kPreviewColumnCount)
         PutCell(item.pszText, item.cchTextMax, PreviewCell(*row, static_cast<TPreviewColumn>(item.iSubItem)));
-    return 0;
 }
 
 int TfrmPreview::FindRow(const std::wstring& text, UINT flags, int start) const {

@@ -108,6 +108,9 @@ private:
     // The list holds no text of its own: its cells come from the rows.
     LRESULT lvItemsDataW(NMHDR& n);
     LRESULT lvItemsData(NMHDR& n);
+    // A cell the list asks for, from the model (LVITEMW or LVITEMA).
+    template <class TItem>
+    void FillCell(TItem& item) const;
     // Typing finds a row by its title, in the order shown.
     LRESULT lvItemsFindW(NMHDR& n);
     LRESULT lvItemsFind(NMHDR& n);
